@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Object.h"
+
+// Answers, asynchronously, whether the device can reach the internet: one GET of the probe host.
+// Creates its own scene object on first use.
+class InternetHelper : public engine::Component {
+    ENGINE_COMPONENT(InternetHelper)
+
+public:
+    static InternetHelper* Instance();
+
+    // Starts one probe; `result` is called once, later, on the main thread (if set).
+    void CheckInternetConnection(std::function<void(bool)> result);
+
+    void Reflect(engine::FieldVisitor& v) override { v.Field("probeHost", probeHost); }
+
+private:
+    static void Init();
+    engine::Task CheckConnectionInternal(std::function<void(bool)> result);
+
+    // A bare host name: the web layer completes it to http://<host>/.
+    std::string probeHost = "example.com";
+
+    static inline engine::Handle<InternetHelper> instance;
+};

@@ -1,0 +1,58 @@
+#include "platform/engine/Application.h"
+
+#include "platform/engine/Log.h"
+
+namespace engine {
+
+namespace {
+struct AppState {
+    std::string identifier = "com.addonshowcase.app";
+    PlatformKind platform = PlatformKind::Desktop;
+    std::string dataPath;
+    std::string assetsPath;
+    bool quit = false;
+    std::function<void(const std::string&)> opener;
+    std::vector<std::string> opened;
+};
+
+AppState& State() {
+    static AppState state;
+    return state;
+}
+}  // namespace
+
+const std::string& Application::Identifier() { return State().identifier; }
+void Application::SetIdentifier(std::string identifier) { State().identifier = std::move(identifier); }
+
+PlatformKind Application::Platform() { return State().platform; }
+void Application::SetPlatform(PlatformKind kind) { State().platform = kind; }
+
+const std::string& Application::PersistentDataPath() { return State().dataPath; }
+void Application::SetPersistentDataPath(std::string path) { State().dataPath = std::move(path); }
+
+const std::string& Application::AssetsPath() { return State().assetsPath; }
+void Application::SetAssetsPath(std::string path) { State().assetsPath = std::move(path); }
+
+std::string Application::AssetsUrl(const std::string& relative) {
+    return "file://" + State().assetsPath + "/" + relative;
+}
+
+void Application::Quit() { State().quit = true; }
+bool Application::IsQuitRequested() { return State().quit; }
+void Application::ResetQuit() { State().quit = false; }
+
+void Application::OpenUrl(const std::string& url) {
+    auto& state = State();
+    state.opened.push_back(url);
+    Log::Info("Open URL: " + url);
+    if (state.opener) state.opener(url);
+}
+
+void Application::SetUrlOpener(std::function<void(const std::string&)> opener) {
+    State().opener = std::move(opener);
+}
+
+const std::vector<std::string>& Application::OpenedUrls() { return State().opened; }
+void Application::ClearOpenedUrls() { State().opened.clear(); }
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class PlatformKind { Android, Desktop };
+
+// The running app as the platform sees it: its identifier, its kind, quitting and opening an
+// address with the system. Settings come from the command line.
+class Application {
+public:
+    static const std::string& Identifier();
+    static void SetIdentifier(std::string identifier);
+
+    static PlatformKind Platform();
+    static void SetPlatform(PlatformKind kind);
+
+    static const std::string& PersistentDataPath();
+    static void SetPersistentDataPath(std::string path);
+    // The read-only asset folder, read through web requests as a file:// address.
+    static const std::string& AssetsPath();
+    static void SetAssetsPath(std::string path);
+    static std::string AssetsUrl(const std::string& relative);
+
+    // Asks the frame loop to end after the current frame.
+    static void Quit();
+    static bool IsQuitRequested();
+    static void ResetQuit();
+
+    // Hands an address (web or mailto:) to the system. Every address is also recorded and logged,
+    // so headless runs and tests can see what would have opened.
+    static void OpenUrl(const std::string& url);
+    static void SetUrlOpener(std::function<void(const std::string&)> opener);
+    static const std::vector<std::string>& OpenedUrls();
+    static void ClearOpenedUrls();
+};
+
+}  // namespace engine

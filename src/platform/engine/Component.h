@@ -1,0 +1,69 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/engine/Fields.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/Task.h"
+
+namespace engine {
+
+class GameObject;
+class Scene;
+
+// Declares a component type's name, used by the scene file and the command line.
+#define ENGINE_COMPONENT(Type)                                                    \
+public:                                                                           \
+    static constexpr std::string_view StaticTypeName = #Type;                     \
+    std::string_view TypeName() const override { return StaticTypeName; }
+
+// A behaviour attached to a scene object. Its steps run in this order: creation (when the object
+// is first active: at scene load after every field is bound, or inside AddComponent), enable,
+// start (before its first per-frame step), per-frame, disable, destroy.
+class Component : public Object {
+public:
+    ~Component() override = default;
+
+    virtual std::string_view TypeName() const = 0;
+    // Serialized fields and bindable operations; see FieldVisitor.
+    virtual void Reflect(FieldVisitor& /*visitor*/) {}
+
+    GameObject& GetGameObject() const { return *m_gameObject; }
+    Scene& GetScene() const;
+
+    bool IsEnabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+
+    // Starts a frame task hosted by this component and runs it up to its first wait. A task can't
+    // start on a component whose object is inactive: it is dropped with an error line.
+    TaskHandle StartTask(Task task);
+    void StopAllTasks();
+
+protected:
+    Component() = default;
+
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnStart() {}
+    virtual void OnUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class Scene;
+
+    GameObject* m_gameObject = nullptr;
+    bool m_enabled = true;
+    bool m_created = false;
+    bool m_live = false;  // between its enable and disable steps
+    bool m_started = false;
+    bool m_destroyPending = false;
+    bool m_destroyed = false;
+};
+
+}  // namespace engine

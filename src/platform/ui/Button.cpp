@@ -1,0 +1,15 @@
+#include "platform/ui/Button.h"
+
+#include "platform/engine/ComponentRegistry.h"
+
+namespace ui {
+
+ENGINE_REGISTER_COMPONENT(Button);
+
+void Button::Click() {
+    if (!interactable || !IsActiveAndEnabled()) return;
+    onClick.Invoke();
+    m_listeners.Invoke();
+}
+
+}  // namespace ui
