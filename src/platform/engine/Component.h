@@ -34,6 +34,7 @@ public:
     bool IsEnabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const;
+    bool IsDestroyed() const { return m_destroyed; }
 
     template <class T>
     T* GetComponent() const;

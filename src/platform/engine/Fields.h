@@ -110,15 +110,49 @@ struct IsHandle<Handle<T>> : std::true_type {
     using Target = T;
 };
 
+// Defined with GameObject, so this header needs only Object.
+Object* AsObject(GameObject* object);
+Object* FindComponentOf(GameObject* object, bool (*matches)(Object*));
+
 template <class T>
 class HandleSlot final : public ReferenceSlot {
 public:
     explicit HandleSlot(Handle<T>& handle) : m_handle(handle) {}
-    std::string_view TargetTypeName() const override;
-    Object* Current() const override { return m_handle.Get(); }
-    bool Assign(GameObject* object) override;
+    std::string_view TargetTypeName() const override {
+        if constexpr (std::is_same_v<T, GameObject>) {
+            return "GameObject";
+        } else if constexpr (requires { T::StaticTypeName; }) {
+            return T::StaticTypeName;
+        } else {
+            return "Component";
+        }
+    }
+    Object* Current() const override {
+        return m_handle.IsAlive() ? FromHandle() : nullptr;
+    }
+    bool Assign(GameObject* object) override {
+        if (!object) {
+            m_handle.Reset();
+            return true;
+        }
+        Object* target = nullptr;
+        if constexpr (std::is_same_v<T, GameObject>) {
+            target = AsObject(object);
+        } else {
+            target = FindComponentOf(object, [](Object* o) { return dynamic_cast<T*>(o) != nullptr; });
+        }
+        m_handle = Handle<T>::FromObject(target);
+        return target != nullptr;
+    }
 
 private:
+    Object* FromHandle() const {
+        if constexpr (std::is_same_v<T, GameObject>) {
+            return m_handle.Lifetime()->target;
+        } else {
+            return m_handle.Get();
+        }
+    }
     Handle<T>& m_handle;
 };
 
@@ -169,5 +203,3 @@ void FieldVisitor::Field(std::string_view name, T& value) {
 }
 
 }  // namespace engine
-
-// HandleSlot needs GameObject and Component; its definitions live in GameObject.h.

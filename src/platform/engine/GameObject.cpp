@@ -96,6 +96,19 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     m_scene->OnComponentAttached(ref);
 }
 
+namespace detail {
+
+Object* AsObject(GameObject* object) { return object; }
+
+Object* FindComponentOf(GameObject* object, bool (*matches)(Object*)) {
+    for (auto& c : object->Components()) {
+        if (!c->IsDestroyed() && matches(c.get())) return c.get();
+    }
+    return nullptr;
+}
+
+}  // namespace detail
+
 void GameObject::KeepAcrossSceneLoads() {
     GameObject* root = this;
     while (root->m_parent) root = root->m_parent;

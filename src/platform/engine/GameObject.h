@@ -112,35 +112,5 @@ T* Component::GetComponent() const {
     return m_gameObject->GetComponent<T>();
 }
 
-namespace detail {
-
-template <class T>
-std::string_view HandleSlot<T>::TargetTypeName() const {
-    if constexpr (std::is_same_v<T, GameObject>) {
-        return "GameObject";
-    } else if constexpr (requires { T::StaticTypeName; }) {
-        return T::StaticTypeName;
-    } else {
-        return "Component";
-    }
-}
-
-template <class T>
-bool HandleSlot<T>::Assign(GameObject* object) {
-    if (!object) {
-        m_handle.Reset();
-        return true;
-    }
-    if constexpr (std::is_same_v<T, GameObject>) {
-        m_handle = Handle<T>(object);
-        return true;
-    } else {
-        T* component = object->GetComponent<T>();
-        m_handle = Handle<T>(component);
-        return component != nullptr;
-    }
-}
-
-}  // namespace detail
 
 }  // namespace engine

@@ -51,7 +51,16 @@ public:
 
     void Reset() { m_lifetime.reset(); }
 
+    // For code that holds the target only as an Object (its type checked by the caller).
+    static Handle FromObject(const Object* object) {
+        Handle handle;
+        if (object) handle.m_lifetime = object->Lifetime();
+        return handle;
+    }
+
     friend bool operator==(const Handle& a, const Handle& b) { return a.Get() == b.Get(); }
+
+    const std::shared_ptr<detail::Lifetime>& Lifetime() const { return m_lifetime; }
 
 private:
     std::shared_ptr<detail::Lifetime> m_lifetime;

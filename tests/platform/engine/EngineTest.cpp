@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "core/DoWithDelay.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Event.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/MainThreadQueue.h"
+#include "platform/engine/Scene.h"
+#include "platform/ui/Button.h"
+
+#include <thread>
+
+using namespace enginetest;
+using engine::GameObject;
+using engine::Handle;
+
+ENGINE_REGISTER_COMPONENT(Recorder);
+
+namespace {
+
+struct Reader : engine::Component {
+    ENGINE_COMPONENT(Reader)
+public:
+    Handle<Recorder> target;
+    std::string seen;
+    void Reflect(engine::FieldVisitor& v) override { v.Field("target", target); }
+    void OnCreate() override { seen = target ? target->label : "none"; }
+};
+ENGINE_REGISTER_COMPONENT(Reader);
+
+struct Holder : engine::Component {
+    ENGINE_COMPONENT(Holder)
+    Handle<Recorder> target;
+    void Reflect(engine::FieldVisitor& v) override { v.Field("target", target); }
+};
+ENGINE_REGISTER_COMPONENT(Holder);
+
+struct Target : engine::Component {
+    ENGINE_COMPONENT(Target)
+    int calls = 0;
+    void Reflect(engine::FieldVisitor& v) override {
+        v.Operation("Hit", [this] { ++calls; });
+    }
+};
+ENGINE_REGISTER_COMPONENT(Target);
+
+std::vector<std::string> Steps(std::initializer_list<const char*> steps) {
+    return std::vector<std::string>(steps.begin(), steps.end());
+}
+
+TEST(Lifecycle, SceneLoadCreatesAndEnablesInFileOrderThenStartsBeforeFirstUpdate) {
+    TestEngine t;
+    auto result = t.Scene().LoadFromText(R"({"objects": [
+        {"name": "A", "components": [{"type": "Recorder", "label": "a1"}, {"type": "Recorder", "label": "a2"}],
+         "children": [{"name": "B", "components": [{"type": "Recorder", "label": "b"}]}]}
+    ]})");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(Journal(), Steps({"a1:create", "a1:enable", "a2:create", "a2:enable", "b:create", "b:enable"}));
+    Journal().clear();
+    t.engine.RunFrame();
+    EXPECT_EQ(Journal(), Steps({"a1:start", "a2:start", "b:start", "a1:update", "a2:update", "b:update"}));
+}
+
+TEST(Lifecycle, FieldsAndReferencesAreBoundBeforeAnyCreationStep) {
+    // A component whose creation step reads a reference to an object later in the file.
+    TestEngine t;
+    auto result = t.Scene().LoadFromText(R"({"objects": [
+        {"name": "R", "components": [{"type": "Reader", "target": "Later"}]},
+        {"name": "Later", "components": [{"type": "Recorder", "label": "late"}]}
+    ]})");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(t.Scene().Find("R")->GetComponent<Reader>()->seen, "late");
+}
+
+TEST(Lifecycle, AddComponentAtRunTimeCreatesInsideTheCallAndStartsNextFrame) {
+    TestEngine t;
+    GameObject& object = t.Scene().CreateObject("O");
+    auto* r = object.AddComponent<Recorder>();
+    EXPECT_EQ(Journal(), Steps({"r:create", "r:enable"}));
+    t.engine.RunFrame();
+    EXPECT_EQ(Journal(), Steps({"r:create", "r:enable", "r:start", "r:update"}));
+    EXPECT_EQ(r->updates, 1);
+}
+
+TEST(Lifecycle, InactiveObjectIsCreatedOnFirstActivation) {
+    TestEngine t;
+    GameObject& parent = t.Scene().CreateObject("P");
+    parent.SetActive(false);
+    GameObject& child = t.Scene().CreateObject("C", &parent);
+    child.AddComponent<Recorder>();
+    t.engine.RunFrame();
+    EXPECT_TRUE(Journal().empty());
+    parent.SetActive(true);
+    EXPECT_EQ(Journal(), Steps({"r:create", "r:enable"}));
+    parent.SetActive(false);
+    EXPECT_EQ(Journal().back(), "r:disable");
+}
+
+TEST(Lifecycle, DestructionWaitsForTheEndOfTheFrameAndHandlesThenReportGone) {
+    TestEngine t;
+    GameObject& object = t.Scene().CreateObject("O");
+    auto* child = &t.Scene().CreateObject("Child", &object);
+    Handle<Recorder> recorder = child->AddComponent<Recorder>();
+    Handle<GameObject> objectHandle(&object);
+    t.engine.RunFrame();
+    Journal().clear();
+
+    t.Scene().Destroy(object);
+    EXPECT_TRUE(objectHandle.IsAlive()) << "destruction must wait for the end of the frame";
+    EXPECT_TRUE(recorder.IsAlive());
+    t.engine.RunFrame();
+    EXPECT_FALSE(objectHandle.IsAlive());
+    EXPECT_FALSE(recorder.IsAlive());
+    EXPECT_EQ(recorder.Get(), nullptr);
+    // The frame's update still ran before the end-of-frame destruction.
+    EXPECT_EQ(Journal(), Steps({"r:update", "r:disable", "r:destroy"}));
+    EXPECT_EQ(t.Scene().Find("O"), nullptr);
+}
+
+TEST(Lifecycle, DestroyedComponentLeavesItsObject) {
+    TestEngine t;
+    GameObject& object = t.Scene().CreateObject("O");
+    auto* recorder = object.AddComponent<Recorder>();
+    t.Scene().Destroy(*recorder);
+    t.Scene().ProcessDestroyed();
+    EXPECT_EQ(object.GetComponent<Recorder>(), nullptr);
+    EXPECT_EQ(Journal(), Steps({"r:create", "r:enable", "r:disable", "r:destroy"}));
+}
+
+TEST(Lifecycle, KeepAcrossLoadsSurvivesUnload) {
+    TestEngine t;
+    GameObject& kept = t.Scene().CreateObject("Kept");
+    GameObject& child = t.Scene().CreateObject("Child", &kept);
+    child.KeepAcrossSceneLoads();  // marks the root
+    t.Scene().CreateObject("Gone");
+    t.Scene().UnloadUnkept();
+    EXPECT_NE(t.Scene().Find("Kept/Child"), nullptr);
+    EXPECT_EQ(t.Scene().Find("Gone"), nullptr);
+}
+
+struct TaskHost : engine::Component {
+    ENGINE_COMPONENT(TaskHost)
+};
+
+TEST(FrameTasks, RunToFirstWaitInsideStartAndResumeOnTheFixedClock) {
+    TestEngine t(0.02);
+    auto* host = t.Scene().CreateObject("H").AddComponent<TaskHost>();
+    std::vector<std::string> trace;
+    auto task = [&]() -> engine::Task {
+        trace.push_back("begin");
+        co_await engine::Seconds{0.1f};
+        trace.push_back("after 0.1 at frame " + std::to_string(engine::Time::FrameCount()));
+        co_await engine::NextFrame{};
+        trace.push_back("next frame " + std::to_string(engine::Time::FrameCount()));
+    };
+    host->StartTask(task());
+    EXPECT_EQ(trace, Steps({"begin"}));
+    for (int i = 0; i < 6; ++i) t.engine.RunFrame();
+    EXPECT_EQ(trace, Steps({"begin", "after 0.1 at frame 5", "next frame 6"}));
+    EXPECT_EQ(t.Scene().Tasks().Count(), 0u);
+}
+
+// The shape of the ad wait: a check at once, then one after each 0.1 s wait, giving up once a
+// single-precision running sum of 0.1 reaches the limit.
+struct PollingWait {
+    int checks = 0;
+    float waitTime = 0;
+    double gaveUpAt = -1;
+    engine::Task Run(float limit) {
+        const float delay = 0.1f;
+        waitTime = 0;
+        while (true) {
+            ++checks;
+            waitTime += delay;
+            if (waitTime >= limit) {
+                gaveUpAt = engine::Time::Now();
+                co_return;
+            }
+            co_await engine::Seconds{delay};
+        }
+    }
+};
+
+TEST(FrameTasks, PollingWaitMakesTheExpectedNumberOfChecks) {
+    struct Case {
+        float limit;
+        int checks;
+        double seconds;
+    };
+    for (Case c : {Case{5.0f, 51, 5.0}, Case{1.0f, 10, 0.9}}) {
+        TestEngine t(0.02);
+        auto* host = t.Scene().CreateObject("H").AddComponent<TaskHost>();
+        PollingWait wait;
+        double started = engine::Time::Now();
+        host->StartTask(wait.Run(c.limit));
+        t.engine.RunFor(c.seconds + 1);
+        EXPECT_EQ(wait.checks, c.checks) << "limit " << c.limit;
+        EXPECT_NEAR(wait.gaveUpAt - started, c.seconds, 1e-6) << "limit " << c.limit;
+    }
+}
+
+TEST(FrameTasks, EndWithTheirHostAndDestroyTheirLocals) {
+    struct Sentinel {
+        bool* destroyed;
+        ~Sentinel() { *destroyed = true; }
+    };
+    auto waitForever = [](bool* destroyed) -> engine::Task {
+        Sentinel sentinel{destroyed};
+        while (true) co_await engine::NextFrame{};
+    };
+    struct Case {
+        const char* how;
+        std::function<void(TestEngine&, GameObject&, engine::TaskHandle&)> end;
+    };
+    std::vector<Case> cases = {
+        {"deactivated", [](TestEngine&, GameObject& o, engine::TaskHandle&) { o.SetActive(false); }},
+        {"destroyed",
+         [](TestEngine& t, GameObject& o, engine::TaskHandle&) {
+             t.Scene().Destroy(o);
+             t.engine.RunFrame();
+         }},
+        {"stopped", [](TestEngine&, GameObject&, engine::TaskHandle& h) { h.Stop(); }},
+    };
+    for (auto& c : cases) {
+        TestEngine t;
+        GameObject& object = t.Scene().CreateObject("H");
+        auto* host = object.AddComponent<TaskHost>();
+        bool destroyed = false;
+        engine::TaskHandle handle = host->StartTask(waitForever(&destroyed));
+        t.engine.RunFrame();
+        ASSERT_TRUE(handle.IsRunning());
+        c.end(t, object, handle);
+        EXPECT_TRUE(destroyed) << c.how;
+        EXPECT_FALSE(handle.IsRunning()) << c.how;
+    }
+}
+
+TEST(FrameTasks, ATaskCanStopItselfAndStartAnother) {
+    TestEngine t;
+    auto* host = t.Scene().CreateObject("H").AddComponent<TaskHost>();
+    engine::TaskHandle current;
+    int secondRan = 0;
+    auto second = [&]() -> engine::Task {
+        ++secondRan;
+        co_await engine::NextFrame{};
+        ++secondRan;
+    };
+    auto first = [&]() -> engine::Task {
+        co_await engine::NextFrame{};
+        current.Stop();  // stops this very task, which ends at its next wait
+        current = host->StartTask(second());
+        co_await engine::NextFrame{};
+        ADD_FAILURE() << "a stopped task must not resume";
+    };
+    current = host->StartTask(first());
+    for (int i = 0; i < 4; ++i) t.engine.RunFrame();
+    EXPECT_EQ(secondRan, 2);
+}
+
+TEST(FrameTasks, StartOnInactiveHostIsRefused) {
+    TestEngine t;
+    engine::ScopedLogCapture log;
+    GameObject& object = t.Scene().CreateObject("H");
+    auto* host = object.AddComponent<TaskHost>();
+    object.SetActive(false);
+    bool ran = false;
+    auto task = [&]() -> engine::Task {
+        ran = true;
+        co_return;
+    };
+    EXPECT_FALSE(host->StartTask(task()).IsRunning());
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(log->Contains("Frame task not started: its host 'H' is inactive"));
+}
+
+TEST(FrameTasks, DoWithDelayRunsItsActionAfterScaledSeconds) {
+    TestEngine t(0.05);
+    auto* host = t.Scene().CreateObject("H").AddComponent<TaskHost>();
+    double ranAt = -1;
+    DoWithDelay(*host, 0.5f, [&] { ranAt = engine::Time::Now(); });
+    DoWithDelay(*host, 0.1f, nullptr);  // a null action is skipped
+    t.engine.RunFor(1.0);
+    EXPECT_NEAR(ranAt, 0.5, 1e-9);
+}
+
+TEST(MainThread, PostedWorkRunsInTheFramesQueuePass) {
+    TestEngine t;
+    std::vector<std::string> order;
+    std::thread worker([&] { engine::MainThreadQueue::Post([&] { order.push_back("posted"); }); });
+    worker.join();
+    auto* host = t.Scene().CreateObject("H").AddComponent<TaskHost>();
+    auto task = [&]() -> engine::Task {
+        co_await engine::NextFrame{};
+        order.push_back("task");
+    };
+    host->StartTask(task());
+    t.engine.RunFrame();
+    EXPECT_EQ(order, Steps({"task", "posted"}));
+}
+
+TEST(Events, UnsubscribeByTokenAndChangesDuringInvokeWaitForTheNext) {
+    engine::Event<int> event;
+    std::vector<int> seen;
+    engine::Event<int>::Token second = 0;
+    auto first = event.Subscribe([&](int v) {
+        seen.push_back(v);
+        event.Unsubscribe(second);
+    });
+    second = event.Subscribe([&](int v) { seen.push_back(v * 10); });
+    event.Invoke(1);
+    event.Invoke(2);
+    event.Unsubscribe(first);
+    event.Invoke(3);
+    EXPECT_EQ(seen, (std::vector<int>{1, 10, 2}));
+}
+
+TEST(SceneLoad, ErrorsNameTheObjectAndField) {
+    struct Case {
+        const char* scene;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{not json", "not valid JSON"},
+        {R"({"objects": {}})", "expected an object with an \"objects\" list"},
+        {R"({"objects": [{"components": []}]})", "a root object has no name"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+         "object 'A': unknown component type 'Nope'"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "lable": "x"}]}]})",
+         "object 'A', component 'Recorder': unknown field 'lable'"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": 3}]}]})",
+         "object 'A', component 'Recorder', field 'label': expected a string"},
+        {R"({"objects": [{"name": "A", "children": [{"name": "B", "bogus": 1}]}]})",
+         "object 'A/B': unknown field 'bogus'"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [
+             {"target": "Missing", "component": "Recorder", "operation": "Go"}]}]}]})",
+         "object 'A', component 'Button', field 'onClick'[0]: no object at 'Missing'"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}, {"type": "Button", "onClick": [
+             {"target": "A", "component": "Recorder", "operation": "Go"}]}]}]})",
+         "Recorder has no operation 'Go'"},
+    };
+    for (const Case& c : cases) {
+        TestEngine t;
+        auto result = t.Scene().LoadFromText(c.scene, "scene.json");
+        EXPECT_FALSE(result.ok) << c.scene;
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << "got: " << result.error;
+        EXPECT_TRUE(t.Scene().Roots().empty()) << "a failed load must leave nothing behind";
+        EXPECT_TRUE(Journal().empty()) << "no step may run for a failed load";
+    }
+}
+
+TEST(SceneLoad, UnresolvedReferenceNamesObjectAndField) {
+    for (auto [target, message] : {std::pair{"Nowhere", "field 'target': no object at 'Nowhere'"},
+                                   std::pair{"H", "field 'target': 'H' has no Recorder component"}}) {
+        TestEngine t;
+        std::string scene = std::string(R"({"objects": [{"name": "H", "components": [{"type": "Holder", "target": ")") +
+                            target + R"("}]}]})";
+        auto result = t.Scene().LoadFromText(scene);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(message), std::string::npos) << result.error;
+    }
+}
+
+TEST(Overrides, ApplyToSceneComponentsAndToObjectsCreatedLater) {
+    TestEngine t;
+    t.Scene().SetOverrides({{"", "Recorder", "label", "all"}, {"B", "Recorder", "label", "\"only-b\""}});
+    ASSERT_TRUE(t.Scene().ValidateOverrides().ok);
+    auto result = t.Scene().LoadFromText(R"({"objects": [
+        {"name": "A", "components": [{"type": "Recorder", "label": "a"}]},
+        {"name": "B", "components": [{"type": "Recorder", "label": "b"}]}]})");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(t.Scene().Find("A")->GetComponent<Recorder>()->label, "all");
+    EXPECT_EQ(t.Scene().Find("B")->GetComponent<Recorder>()->label, "only-b");
+    // Created at run time: the override is bound before its creation step runs.
+    Journal().clear();
+    t.Scene().CreateObject("Later").AddComponent<Recorder>();
+    EXPECT_EQ(Journal().front(), "all:create");
+}
+
+TEST(Overrides, ValidationRejectsUnknownTypesAndFields) {
+    TestEngine t;
+    t.Scene().SetOverrides({{"", "Recorder", "nope", "1"}});
+    auto result = t.Scene().ValidateOverrides();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("unknown field 'nope'"), std::string::npos) << result.error;
+    t.Scene().SetOverrides({{"", "Missing", "x", "1"}});
+    EXPECT_FALSE(t.Scene().ValidateOverrides().ok);
+}
+
+TEST(PersistentCalls, ButtonInvokesTheBoundOperationThroughAWeakHandle) {
+    TestEngine t;
+    auto result = t.Scene().LoadFromText(R"({"objects": [
+        {"name": "T", "components": [{"type": "Target"}]},
+        {"name": "B", "components": [{"type": "Button", "onClick": [
+            {"target": "T", "component": "Target", "operation": "Hit"}]}]}]})");
+    ASSERT_TRUE(result.ok) << result.error;
+    auto* button = t.Scene().Find("B")->GetComponent<ui::Button>();
+    int listener = 0;
+    button->AddListener([&] { ++listener; });
+    button->Click();
+    EXPECT_EQ(t.Scene().Find("T")->GetComponent<Target>()->calls, 1);
+    button->RemoveAllListeners();  // removes code listeners, not the scene's
+    button->Click();
+    EXPECT_EQ(t.Scene().Find("T")->GetComponent<Target>()->calls, 2);
+    EXPECT_EQ(listener, 1);
+    t.Scene().Destroy(*t.Scene().Find("T"));
+    t.Scene().ProcessDestroyed();
+    button->Click();  // the target is gone: nothing to call, nothing crashes
+}
+
+}  // namespace
