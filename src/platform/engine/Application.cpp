@@ -1,6 +1,9 @@
 #include "platform/engine/Application.h"
 
+#include <memory>
+
 #include "platform/engine/Log.h"
+#include "platform/storage/PlayerPrefs.h"
 
 namespace engine {
 
@@ -13,6 +16,7 @@ struct AppState {
     bool quit = false;
     std::function<void(const std::string&)> opener;
     std::vector<std::string> opened;
+    std::unique_ptr<PlayerPrefs> prefs;
 };
 
 AppState& State() {
@@ -28,7 +32,19 @@ PlatformKind Application::Platform() { return State().platform; }
 void Application::SetPlatform(PlatformKind kind) { State().platform = kind; }
 
 const std::string& Application::PersistentDataPath() { return State().dataPath; }
-void Application::SetPersistentDataPath(std::string path) { State().dataPath = std::move(path); }
+void Application::SetPersistentDataPath(std::string path) {
+    State().dataPath = std::move(path);
+    State().prefs.reset();
+}
+
+PlayerPrefs& Application::Prefs() {
+    auto& state = State();
+    if (!state.prefs) {
+        state.prefs = std::make_unique<PlayerPrefs>(state.dataPath + "/prefs.json");
+        state.prefs->Load();
+    }
+    return *state.prefs;
+}
 
 const std::string& Application::AssetsPath() { return State().assetsPath; }
 void Application::SetAssetsPath(std::string path) { State().assetsPath = std::move(path); }

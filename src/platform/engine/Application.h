@@ -6,6 +6,8 @@
 
 namespace engine {
 
+class PlayerPrefs;
+
 enum class PlatformKind { Android, Desktop };
 
 // The running app as the platform sees it: its identifier, its kind, quitting and opening an
@@ -24,6 +26,10 @@ public:
     static const std::string& AssetsPath();
     static void SetAssetsPath(std::string path);
     static std::string AssetsUrl(const std::string& relative);
+
+    // The player preferences, kept as one file in the persistent data folder. Loaded on first use;
+    // a new data folder starts a new set.
+    static PlayerPrefs& Prefs();
 
     // Asks the frame loop to end after the current frame.
     static void Quit();

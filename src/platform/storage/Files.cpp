@@ -1,0 +1,204 @@
+#include "platform/storage/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::error_code LastError() {
+    return {errno, std::generic_category()};
+}
+
+bool Fail(std::error_code* error, std::error_code code) {
+    if (error)
+        *error = code;
+    return false;
+}
+
+// Closes on scope exit so every early return releases the descriptor.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    // close() can report a deferred write error, so callers that wrote must check it.
+    std::error_code Close() {
+        int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            return LastError();
+        return {};
+    }
+
+private:
+    int m_fd;
+};
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::error_code WriteFully(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastError();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+std::string RandomSuffix() {
+    std::random_device device;
+    std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// Makes the rename itself survive a power cut; a failure here does not undo the write.
+void SyncDirectory(const fs::path& directory) {
+    FileDescriptor fd(
+        OpenRetrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY));
+    if (fd.IsOpen())
+        ::fsync(fd.Get());
+}
+
+}  // namespace
+
+bool Files::Exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool Files::DirectoryExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool Files::Delete(const fs::path& path, std::error_code* error) {
+    std::error_code ec;
+    auto status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return true;
+    if (ec)
+        return Fail(error, ec);
+    if (status.type() == fs::file_type::directory)
+        return Fail(error, std::make_error_code(std::errc::is_a_directory));
+    fs::remove(path, ec);
+    if (ec)
+        return Fail(error, ec);
+    return true;
+}
+
+bool Files::CreateDirectory(const fs::path& path, std::error_code* error) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec)
+        return Fail(error, ec);
+    if (!fs::is_directory(path, ec))
+        return Fail(error, ec ? ec : std::make_error_code(std::errc::not_a_directory));
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> Files::ReadAllBytes(const fs::path& path,
+                                                             std::error_code* error) {
+    FileDescriptor fd(OpenRetrying(path.c_str(), O_RDONLY));
+    if (!fd.IsOpen()) {
+        Fail(error, LastError());
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(error, LastError());
+            return std::nullopt;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+}
+
+bool Files::WriteAllBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes,
+                          std::error_code* error) {
+    FileDescriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (!fd.IsOpen())
+        return Fail(error, LastError());
+    if (auto ec = WriteFully(fd.Get(), bytes))
+        return Fail(error, ec);
+    if (auto ec = fd.Close())
+        return Fail(error, ec);
+    return true;
+}
+
+bool Files::WriteAllBytesAtomic(const fs::path& path, const std::vector<std::uint8_t>& bytes,
+                                std::error_code* error) {
+    std::string tempPath;
+    int rawFd = -1;
+    // O_EXCL guards against reusing a leftover temp file; a clash just means another draw.
+    for (int attempt = 0; attempt < 8 && rawFd < 0; ++attempt) {
+        tempPath = path.string() + ".tmp-" + RandomSuffix();
+        rawFd = OpenRetrying(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (rawFd < 0 && errno != EEXIST)
+            break;
+    }
+    if (rawFd < 0)
+        return Fail(error, LastError());
+    FileDescriptor fd(rawFd);
+
+    auto abandon = [&](std::error_code ec) {
+        ::unlink(tempPath.c_str());
+        return Fail(error, ec);
+    };
+
+    // Keep a deliberately restricted mode (say 0600) when the file is replaced.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd.Get(), old.st_mode & 07777);
+
+    if (auto ec = WriteFully(fd.Get(), bytes))
+        return abandon(ec);
+    if (::fsync(fd.Get()) != 0)
+        return abandon(LastError());
+    if (auto ec = fd.Close())
+        return abandon(ec);
+    if (::rename(tempPath.c_str(), path.c_str()) != 0)
+        return abandon(LastError());
+    SyncDirectory(path.parent_path());
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace engine {
+
+// File access that reports failure by return value and never throws; the caller decides what to
+// log. Where an `error` out-parameter is given, it receives the OS error on failure.
+class Files {
+public:
+    // True for a regular file (following symlinks), false for folders and missing paths.
+    static bool Exists(const std::filesystem::path& path);
+    static bool DirectoryExists(const std::filesystem::path& path);
+
+    // True when no file is left at `path`, including when there was none. Refuses folders.
+    static bool Delete(const std::filesystem::path& path, std::error_code* error = nullptr);
+
+    // Creates the folder and any missing parents; true if it exists afterwards.
+    static bool CreateDirectory(const std::filesystem::path& path,
+                                std::error_code* error = nullptr);
+
+    static std::optional<std::vector<std::uint8_t>> ReadAllBytes(const std::filesystem::path& path,
+                                                                 std::error_code* error = nullptr);
+
+    // Replaces the file in place; the parent folder must exist. A crash can leave it half written.
+    static bool WriteAllBytes(const std::filesystem::path& path,
+                              const std::vector<std::uint8_t>& bytes,
+                              std::error_code* error = nullptr);
+
+    // Writes `<path>.tmp-<random>` beside the target, syncs it to disk and renames it over the
+    // target, so readers (and the file after a crash) see either the old or the new content in
+    // full. The temporary file is removed on failure; only a crash mid-write can leave one behind.
+    static bool WriteAllBytesAtomic(const std::filesystem::path& path,
+                                    const std::vector<std::uint8_t>& bytes,
+                                    std::error_code* error = nullptr);
+};
+
+}  // namespace engine

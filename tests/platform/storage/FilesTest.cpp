@@ -1,0 +1,216 @@
+#include "platform/storage/Files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "platform/storage/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Files;
+using storage_test::EntryNames;
+using storage_test::ReadText;
+using storage_test::TempDir;
+using storage_test::WriteText;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ToBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes Pattern(std::size_t size, std::uint8_t seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
+    return bytes;
+}
+
+using Writer = bool (*)(const fs::path&, const Bytes&, std::error_code*);
+struct NamedWriter {
+    const char* name;
+    Writer write;
+};
+const NamedWriter kWriters[] = {{"WriteAllBytes", &Files::WriteAllBytes},
+                                {"WriteAllBytesAtomic", &Files::WriteAllBytesAtomic}};
+
+TEST(FilesTest, WritersRoundTripAnyBytesOverLongerOldContent) {
+    const Bytes payloads[] = {{}, {0x00, 0xff, '\n', 0x00, '\r'}, Pattern(300 * 1024, 7)};
+    for (const auto& writer : kWriters) {
+        for (const auto& payload : payloads) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + std::to_string(payload.size()) +
+                         " bytes");
+            TempDir dir;
+            WriteText(dir / "data.bin", std::string(400 * 1024, 'x'));
+            ASSERT_TRUE(writer.write(dir / "data.bin", payload, nullptr));
+            EXPECT_EQ(Files::ReadAllBytes(dir / "data.bin"), payload);
+            EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{"data.bin"});
+        }
+    }
+}
+
+TEST(FilesTest, WritersFailIntoMissingFolderWithoutCreatingIt) {
+    for (const auto& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TempDir dir;
+        std::error_code error;
+        EXPECT_FALSE(writer.write(dir / "missing" / "data.bin", ToBytes("x"), &error));
+        EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+        EXPECT_TRUE(EntryNames(dir.Path()).empty());
+    }
+}
+
+TEST(FilesTest, ReadAllBytesReportsWhyItFailed) {
+    TempDir dir;
+    std::error_code error;
+    EXPECT_EQ(Files::ReadAllBytes(dir / "missing", &error), std::nullopt);
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(Files::ReadAllBytes(dir.Path(), &error), std::nullopt);
+    EXPECT_EQ(error, std::errc::is_a_directory);
+}
+
+TEST(FilesTest, ExistenceChecksTellFilesFromFolders) {
+    TempDir dir;
+    WriteText(dir / "file", "x");
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "file", dir / "link-to-file");
+    fs::create_symlink(dir / "folder", dir / "link-to-folder");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    struct Case {
+        const char* name;
+        bool file;
+        bool folder;
+    };
+    const Case cases[] = {{"file", true, false},         {"folder", false, true},
+                          {"link-to-file", true, false}, {"link-to-folder", false, true},
+                          {"dangling", false, false},    {"missing", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Files::Exists(dir / c.name), c.file);
+        EXPECT_EQ(Files::DirectoryExists(dir / c.name), c.folder);
+    }
+}
+
+TEST(FilesTest, DeleteRemovesFilesAndLinksButNotFolders) {
+    TempDir dir;
+    WriteText(dir / "file", "x");
+    WriteText(dir / "target", "kept");
+    fs::create_symlink(dir / "target", dir / "link");
+    fs::create_directory(dir / "folder");
+
+    EXPECT_TRUE(Files::Delete(dir / "file"));
+    EXPECT_FALSE(fs::exists(dir / "file"));
+    EXPECT_TRUE(Files::Delete(dir / "link"));
+    EXPECT_EQ(ReadText(dir / "target"), "kept");
+    EXPECT_TRUE(Files::Delete(dir / "never-there"));
+
+    std::error_code error;
+    EXPECT_FALSE(Files::Delete(dir / "folder", &error));
+    EXPECT_EQ(error, std::errc::is_a_directory);
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST(FilesTest, CreateDirectoryMakesParentsAndFailsUnderAFile) {
+    TempDir dir;
+    EXPECT_TRUE(Files::CreateDirectory(dir / "a" / "b" / "c"));
+    EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));
+    EXPECT_TRUE(Files::CreateDirectory(dir / "a" / "b"));
+
+    WriteText(dir / "file", "x");
+    for (const auto& path : {dir / "file", dir / "file" / "sub"}) {
+        SCOPED_TRACE(path.string());
+        std::error_code error;
+        EXPECT_FALSE(Files::CreateDirectory(path, &error));
+        EXPECT_TRUE(error);
+    }
+    EXPECT_EQ(ReadText(dir / "file"), "x");
+}
+
+TEST(FilesTest, AtomicWriteKeepsTheReplacedFilesMode) {
+    TempDir dir;
+    WriteText(dir / "private", "old");
+    ASSERT_EQ(::chmod((dir / "private").c_str(), 0600), 0);
+    ASSERT_TRUE(Files::WriteAllBytesAtomic(dir / "private", ToBytes("new")));
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "private").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Each failure point of an atomic write must leave the old target as it was and no temp file.
+TEST(FilesAtomicFailureTest, FailedRenameRemovesTheTempFile) {
+    TempDir dir;
+    fs::create_directory(dir / "target");
+    WriteText(dir / "target" / "inside", "old");
+    std::error_code error;
+    EXPECT_FALSE(Files::WriteAllBytesAtomic(dir / "target", ToBytes("new"), &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{"target"});
+    EXPECT_EQ(ReadText(dir / "target" / "inside"), "old");
+}
+
+TEST(FilesAtomicFailureTest, UnwritableFolderKeepsOldContent) {
+    if (storage_test::RunningAsRoot())
+        GTEST_SKIP() << "root ignores folder permissions; the other failure tests cover root";
+    TempDir dir;
+    WriteText(dir / "data", "old");
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0500), 0);
+    std::error_code error;
+    EXPECT_FALSE(Files::WriteAllBytesAtomic(dir / "data", ToBytes("new"), &error));
+    EXPECT_EQ(error, std::errc::permission_denied);
+    EXPECT_EQ(ReadText(dir / "data"), "old");
+    EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{"data"});
+}
+
+// A file-size limit makes the write fail half way, for root too. It runs in a child process so
+// the limit cannot leak into other tests.
+TEST(FilesAtomicFailureDeathTest, FailedWriteRemovesTheTempFile) {
+    TempDir dir;
+    WriteText(dir / "data", "old");
+    EXPECT_EXIT(
+        {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::error_code error;
+            bool written = Files::WriteAllBytesAtomic(dir / "data", Pattern(64 * 1024, 1), &error);
+            std::_Exit(!written && error == std::errc::file_too_large ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadText(dir / "data"), "old");
+    EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{"data"});
+}
+
+TEST(FilesAtomicFailureTest, KilledWriterLeavesOldOrNewContentInFull) {
+    TempDir dir;
+    const fs::path path = dir / "data";
+    const Bytes versions[] = {Pattern(1 << 20, 1), Pattern(1 << 20, 2)};
+    ASSERT_TRUE(Files::WriteAllBytes(path, versions[0]));
+    for (int round = 0; round < 12; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 1;; ++i)
+                Files::WriteAllBytesAtomic(path, versions[i % 2]);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + round * 3));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        auto content = Files::ReadAllBytes(path);
+        ASSERT_TRUE(content);
+        ASSERT_TRUE(*content == versions[0] || *content == versions[1])
+            << "round " << round << ": " << content->size() << " bytes of mixed content";
+    }
+}
+
+}  // namespace
