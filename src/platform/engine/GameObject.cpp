@@ -54,7 +54,7 @@ void GameObject::ApplyActivityChange(bool nowActive) {
 
 GameObject* GameObject::FindChild(std::string_view name) const {
     for (auto& child : m_children) {
-        if (child->m_name == name && !child->m_destroyPending) return child.get();
+        if (child->m_name == name) return child.get();
     }
     return nullptr;
 }

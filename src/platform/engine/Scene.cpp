@@ -30,7 +30,7 @@ GameObject* Scene::Find(std::string_view path) const {
     std::string_view first = path.substr(0, slash);
     GameObject* current = nullptr;
     for (auto& root : m_roots) {
-        if (root->Name() == first && !root->IsDestroyPending()) {
+        if (root->Name() == first) {
             current = root.get();
             break;
         }

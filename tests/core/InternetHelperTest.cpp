@@ -1,0 +1,111 @@
+#include "core/InternetHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+
+#include "CoreTestSupport.h"
+#include "platform/engine/Log.h"
+#include "platform/web/LoopbackServer.h"
+
+using coretest::AppFixture;
+
+namespace {
+
+struct ProbeCase {
+    const char* name;
+    std::function<void(webtest::Exchange&, webtest::Gate&)> answer;  // null: a closed port
+    bool connected;
+    const char* logPrefix;
+    engine::LogLevel level;
+};
+
+TEST(InternetHelper, EachResultClassGivesItsAnswerAndOneLogLine) {
+    const ProbeCase cases[] = {
+        {"ok", [](webtest::Exchange& e, webtest::Gate&) { e.Reply(200, "hello"); }, true, "CheckConnection:\nReceived hello",
+         engine::LogLevel::Info},
+        {"404", [](webtest::Exchange& e, webtest::Gate&) { e.Reply(404, "missing"); }, false, "CheckConnection: HTTP Error: ",
+         engine::LogLevel::Error},
+        {"refused", nullptr, false, "CheckConnection: Error: ", engine::LogLevel::Error},
+        {"silent", [](webtest::Exchange&, webtest::Gate& held) { held.WaitOpen(); }, false,
+         "CheckConnection: Error: ", engine::LogLevel::Error},
+    };
+    for (const ProbeCase& c : cases) {
+        AppFixture app;
+        web::SetLimits({1.0, 0.5, 1u << 20});
+        webtest::Gate release;  // declared before the server, so it outlives its handlers
+        std::optional<webtest::LoopbackServer> server;
+        std::string host = "127.0.0.1:1";
+        if (c.answer) {
+            auto answer = c.answer;
+            server.emplace([answer, &release](webtest::Exchange& e) { answer(e, release); });
+            host = "127.0.0.1:" + std::to_string(server->Port());
+        }
+        app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", host}});
+        engine::ScopedLogCapture log;
+        std::optional<bool> answer;
+        int calls = 0;
+        InternetHelper::Instance()->CheckInternetConnection([&](bool r) {
+            answer = r;
+            ++calls;
+        });
+        ASSERT_TRUE(app.RunUntil([&] { return answer.has_value(); })) << c.name;
+        app.RunUntil([] { return false; }, 0.05);  // no second answer comes
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_EQ(*answer, c.connected) << c.name;
+        auto lines = log->Lines();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].text.rfind(c.logPrefix, 0), 0u) << c.name << ": " << lines[0].text;
+        EXPECT_EQ(lines[0].level, c.level) << c.name;
+        if (!c.connected) {
+            EXPECT_GT(lines[0].text.size(), std::string(c.logPrefix).size()) << "error text missing";
+        }
+        release.Open();
+    }
+}
+
+TEST(InternetHelper, TwoProbesInOneFrameGetTheirOwnAnswers) {
+    AppFixture app;
+    std::atomic<int> served = 0;
+    webtest::LoopbackServer server([&](webtest::Exchange& e) {
+        int n = ++served;
+        e.Reply(200, "answer" + std::to_string(n));
+    });
+    app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
+    engine::ScopedLogCapture log;
+    int first = 0, second = 0;
+    InternetHelper::Instance()->CheckInternetConnection([&](bool r) { first += r ? 1 : 100; });
+    InternetHelper::Instance()->CheckInternetConnection([&](bool r) { second += r ? 1 : 100; });
+    ASSERT_TRUE(app.RunUntil([&] { return first && second; }));
+    app.RunUntil([] { return false; }, 0.05);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(served.load(), 2);
+    EXPECT_TRUE(log->Contains("CheckConnection:\nReceived answer1"));
+    EXPECT_TRUE(log->Contains("CheckConnection:\nReceived answer2"));
+}
+
+TEST(InternetHelper, ProbeWithoutCallbackStillSendsAndLogs) {
+    AppFixture app;
+    std::atomic<int> served = 0;
+    webtest::LoopbackServer server([&](webtest::Exchange& e) {
+        ++served;
+        e.Reply(200, "x");
+    });
+    app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
+    engine::ScopedLogCapture log;
+    InternetHelper::Instance()->CheckInternetConnection(nullptr);
+    ASSERT_TRUE(app.RunUntil([&] { return log->Contains("CheckConnection:\nReceived x"); }));
+    EXPECT_EQ(served.load(), 1);
+}
+
+TEST(InternetHelper, InstanceCreatesItsObjectOnce) {
+    AppFixture app;
+    InternetHelper* first = InternetHelper::Instance();
+    EXPECT_EQ(first, InternetHelper::Instance());
+    ASSERT_NE(app.Scene().Find("InternetHelper"), nullptr);
+    EXPECT_EQ(app.Scene().Find("InternetHelper")->GetComponent<InternetHelper>(), first);
+}
+
+}  // namespace
