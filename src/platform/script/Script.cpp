@@ -136,6 +136,18 @@ private:
 
 }  // namespace
 
+namespace {
+// Appends rather than concatenating temporaries, which trips a false -Wrestrict in GCC 12.
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    quoted += text;
+    quoted += '\'';
+    return quoted;
+}
+}  // namespace
+
 GameObject* ResolveScriptPath(const Scene& scene, std::string_view path, std::string& error) {
     if (path.empty()) {
         error = "an object path is missing";
@@ -149,7 +161,7 @@ GameObject* ResolveScriptPath(const Scene& scene, std::string_view path, std::st
     std::string_view spec = path.substr(1);
     size_t dot = spec.find('.');
     if (dot == std::string_view::npos) {
-        error = "'" + std::string(path) + "': expected @Type.field or @Type.Operation";
+        error = Quoted(path) + ": expected @Type.field or @Type.Operation";
         return nullptr;
     }
     std::string_view type = spec.substr(0, dot);
@@ -162,13 +174,13 @@ GameObject* ResolveScriptPath(const Scene& scene, std::string_view path, std::st
         }
     }
     if (!owner) {
-        error = "'" + std::string(path) + "': the scene has no " + std::string(type) + " component";
+        error = Quoted(path) + ": the scene has no " + std::string(type) + " component";
         return nullptr;
     }
     PathFieldFinder finder(member);
     owner->Reflect(finder);
     if (finder.m_found) {
-        if (!finder.m_object) error = "'" + std::string(path) + "' refers to nothing";
+        if (!finder.m_object) error = Quoted(path) + " refers to nothing";
         return finder.m_object;
     }
     if (finder.m_isOperation) {
@@ -176,10 +188,10 @@ GameObject* ResolveScriptPath(const Scene& scene, std::string_view path, std::st
             auto* button = dynamic_cast<ui::Button*>(c);
             if (button && button->PersistentListeners().Targets(type, member)) return &button->GetGameObject();
         }
-        error = "'" + std::string(path) + "': no button is bound to that operation";
+        error = Quoted(path) + ": no button is bound to that operation";
         return nullptr;
     }
-    error = "'" + std::string(path) + "': " + std::string(type) + " has no reference field or operation '" +
+    error = Quoted(path) + ": " + std::string(type) + " has no reference field or operation '" +
             std::string(member) + "'";
     return nullptr;
 }
