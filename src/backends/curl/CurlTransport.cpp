@@ -1,0 +1,346 @@
+#include "backends/curl/CurlTransport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace web {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kMaxRedirects = 5;
+constexpr long kBufferBytes = 256 * 1024;  // fewer write calls for large local files
+constexpr int kIdlePollMs = 1000;
+
+struct Job {
+    std::shared_ptr<Transfer> transfer;
+    CURL* easy = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::vector<std::uint8_t> body;
+    std::string statusLine;  // of the latest response, for protocol error text
+    bool encoded = false;    // Content-Length then counts encoded bytes, not the body we keep
+    bool bodyStarted = false;
+    bool tooLarge = false;
+    // The stall clock runs only once connected; reaching the server is the connect timeout's job.
+    bool connected = false;
+    Clock::time_point lastActivity;
+};
+
+std::string_view TrimLine(std::string_view text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
+                             text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::string FormatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    Job& job = *static_cast<Job*>(user);
+    const std::size_t bytes = size * count;
+    job.lastActivity = Clock::now();
+    const std::string_view line = TrimLine(std::string_view(data, bytes));
+    if (line.starts_with("HTTP/")) {
+        // A new response (after a redirect or an interim answer) starts over.
+        job.statusLine = std::string(line);
+        job.encoded = false;
+        job.bodyStarted = false;
+        return bytes;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos &&
+        EqualsIgnoreCase(TrimLine(line.substr(0, colon)), "content-encoding")) {
+        const std::string_view value = TrimLine(line.substr(colon + 1));
+        job.encoded = !value.empty() && !EqualsIgnoreCase(value, "identity");
+    }
+    return bytes;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    Job& job = *static_cast<Job*>(user);
+    const std::size_t bytes = size * count;
+    const std::size_t limit = job.transfer->Limits().maxBodyBytes;
+    job.lastActivity = Clock::now();
+    if (!job.bodyStarted) {
+        job.bodyStarted = true;
+        job.body.clear();
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length >= 0) {
+            const auto expected = static_cast<std::uint64_t>(length);
+            if (!job.encoded && expected > limit) {
+                job.tooLarge = true;
+                return CURL_WRITEFUNC_ERROR;
+            }
+            job.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected, limit)));
+        }
+    }
+    if (bytes > limit - job.body.size()) {
+        job.tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    job.body.insert(job.body.end(), data, data + bytes);
+    return bytes;
+}
+
+int OnConnected(void* user, char*, char*, int, int) {
+    Job& job = *static_cast<Job*>(user);
+    job.connected = true;
+    job.lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t,
+               curl_off_t) {
+    Job& job = *static_cast<Job*>(user);
+    job.transfer->ReportProgress(
+        static_cast<std::uint64_t>(std::max<curl_off_t>(downloadNow, 0)),
+        static_cast<std::uint64_t>(std::max<curl_off_t>(downloadTotal, 0)));
+    return 0;
+}
+
+TransferOutcome Failure(std::string error) {
+    return {WebResult::ConnectionError, std::move(error), 0, {}};
+}
+
+}  // namespace
+
+struct CurlTransport::Worker {
+    CURLM* multi = nullptr;
+    std::thread thread;
+
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Transfer>> incoming;
+    bool stopping = false;
+
+    std::vector<std::unique_ptr<Job>> jobs;  // worker thread only
+
+    Worker() {
+        GlobalInit();
+        multi = curl_multi_init();
+        if (multi == nullptr) {
+            throw std::runtime_error("curl_multi_init failed");
+        }
+        thread = std::thread([this] { Run(); });
+    }
+
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        thread.join();
+        curl_multi_cleanup(multi);
+    }
+
+    void Enqueue(std::shared_ptr<Transfer> transfer) {
+        bool accepted = false;
+        {
+            std::lock_guard lock(mutex);
+            if (!stopping) {
+                incoming.push_back(transfer);
+                accepted = true;
+            }
+        }
+        if (accepted) {
+            curl_multi_wakeup(multi);
+        } else {
+            transfer->Finish(Failure("aborted"));
+        }
+    }
+
+    void Run() {
+        std::vector<std::shared_ptr<Transfer>> arrived;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) {
+                    break;
+                }
+                arrived.swap(incoming);
+            }
+            for (auto& transfer : arrived) {
+                Add(std::move(transfer));
+            }
+            arrived.clear();
+
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE) {
+                    char* privateData = nullptr;
+                    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &privateData);
+                    Job* job = reinterpret_cast<Job*>(privateData);
+                    const CURLcode code = message->data.result;
+                    End(job, Outcome(*job, code));
+                }
+            }
+
+            curl_multi_poll(multi, nullptr, 0, EndStalled(), nullptr);
+        }
+
+        while (!jobs.empty()) {
+            End(jobs.back().get(), Failure("aborted"));
+        }
+        std::lock_guard lock(mutex);
+        for (auto& transfer : incoming) {
+            transfer->Finish(Failure("aborted"));
+        }
+        incoming.clear();
+    }
+
+    void Add(std::shared_ptr<Transfer> transfer) {
+        auto job = std::make_unique<Job>();
+        job->transfer = std::move(transfer);
+        job->easy = curl_easy_init();
+        if (job->easy == nullptr) {
+            job->transfer->Finish(Failure("could not create a curl handle"));
+            return;
+        }
+        Configure(*job);
+        if (curl_multi_add_handle(multi, job->easy) != CURLM_OK) {
+            curl_easy_cleanup(job->easy);
+            job->transfer->Finish(Failure("could not start the transfer"));
+            return;
+        }
+        jobs.push_back(std::move(job));
+    }
+
+    static void Configure(Job& job) {
+        CURL* easy = job.easy;
+        const WebLimits& limits = job.transfer->Limits();
+        curl_easy_setopt(easy, CURLOPT_URL, job.transfer->Url().c_str());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &job);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job.errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        // A server must not be able to send us to a local file.
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferBytes);
+        if (limits.connectTimeoutSeconds > 0) {
+            const auto ms = static_cast<long>(limits.connectTimeoutSeconds * 1000.0);
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, ms));
+        }
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &job);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &job);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, &job);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &job);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    }
+
+    static TransferOutcome Outcome(Job& job, CURLcode code) {
+        TransferOutcome outcome;
+        curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &outcome.responseCode);
+        if (job.tooLarge) {
+            outcome.result = WebResult::DataProcessingError;
+            outcome.error =
+                "body exceeds " + std::to_string(job.transfer->Limits().maxBodyBytes) + " bytes";
+            return outcome;
+        }
+        if (code != CURLE_OK) {
+            outcome.result = WebResult::ConnectionError;
+            outcome.error = job.errorBuffer[0] != '\0' ? job.errorBuffer : curl_easy_strerror(code);
+            return outcome;
+        }
+        if (outcome.responseCode >= 400) {
+            outcome.result = WebResult::ProtocolError;
+            outcome.error = !job.statusLine.empty()
+                                ? job.statusLine
+                                : "HTTP error " + std::to_string(outcome.responseCode);
+        } else {
+            outcome.result = WebResult::Success;
+        }
+        outcome.body = std::move(job.body);
+        return outcome;
+    }
+
+    // Ends the transfers that went quiet for too long; returns how long the next poll may wait.
+    int EndStalled() {
+        const Clock::time_point now = Clock::now();
+        int timeoutMs = kIdlePollMs;
+        std::vector<Job*> stalled;
+        for (const auto& job : jobs) {
+            const double stallSeconds = job->transfer->Limits().stallTimeoutSeconds;
+            if (!job->connected || stallSeconds <= 0) {
+                continue;
+            }
+            const auto deadline =
+                job->lastActivity + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(stallSeconds));
+            if (now >= deadline) {
+                stalled.push_back(job.get());
+                continue;
+            }
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+            timeoutMs = std::min<int>(timeoutMs, static_cast<int>(wait.count()));
+        }
+        for (Job* job : stalled) {
+            const double stallSeconds = job->transfer->Limits().stallTimeoutSeconds;
+            End(job, Failure("Transfer stalled: no data received for " +
+                             FormatSeconds(stallSeconds) + " seconds"));
+        }
+        return timeoutMs;
+    }
+
+    void End(Job* job, TransferOutcome outcome) {
+        const auto it = std::find_if(jobs.begin(), jobs.end(),
+                                     [job](const auto& entry) { return entry.get() == job; });
+        if (it == jobs.end()) {
+            return;
+        }
+        curl_multi_remove_handle(multi, job->easy);
+        curl_easy_cleanup(job->easy);
+        std::shared_ptr<Transfer> transfer = std::move(job->transfer);
+        jobs.erase(it);
+        transfer->Finish(std::move(outcome));
+    }
+};
+
+void CurlTransport::GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CurlTransport::CurlTransport() : m_worker(std::make_unique<Worker>()) {}
+
+CurlTransport::~CurlTransport() = default;
+
+void CurlTransport::Start(std::shared_ptr<Transfer> transfer) {
+    m_worker->Enqueue(std::move(transfer));
+}
+
+}  // namespace web

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/ExternalWork.h"
+#include "platform/engine/Task.h"
+
+namespace web {
+
+enum class WebResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+
+// Values of zero or less switch the timeout off (curl's own connect default then applies).
+struct WebLimits {
+    double connectTimeoutSeconds = 10;
+    // Longest wait for the next byte once connected, so a dead server cannot hold a request.
+    double stallTimeoutSeconds = 20;
+    std::size_t maxBodyBytes = 512u << 20;
+};
+
+struct TransferOutcome {
+    WebResult result = WebResult::ConnectionError;
+    std::string error;
+    long responseCode = 0;
+    std::vector<std::uint8_t> body;
+};
+
+// The state of one sent request, shared by the request (main thread) and a transport (its own
+// thread). The transport reports progress while it runs and calls Finish once; everything it
+// hands over in Finish is published to the main thread by the release store of the done flag.
+class Transfer {
+public:
+    Transfer(std::string url, WebLimits limits);
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    const std::string& Url() const { return m_url; }
+    const WebLimits& Limits() const { return m_limits; }
+
+    // Transport side. expectedBytes is 0 when the size is unknown.
+    void ReportProgress(std::uint64_t receivedBytes, std::uint64_t expectedBytes);
+    // Only the first call counts, so a transport's abort path cannot overwrite a real result.
+    void Finish(TransferOutcome outcome);
+
+    // Request side.
+    bool IsDone() const { return m_done.load(std::memory_order_acquire); }
+    const TransferOutcome& Outcome() const { return m_outcome; }  // only once IsDone()
+    float Progress() const;
+
+private:
+    const std::string m_url;
+    const WebLimits m_limits;
+    std::optional<engine::ExternalWork::Scope> m_pending;
+    std::atomic<std::uint64_t> m_received{0};
+    std::atomic<std::uint64_t> m_expected{0};
+    std::atomic<bool> m_finishing{false};
+    std::atomic<bool> m_done{false};
+    TransferOutcome m_outcome;
+};
+
+// Carries transfers out. Start returns at once; the transport finishes the transfer later, from
+// any thread, and must finish every transfer it accepted, also when it is destroyed first.
+class WebTransport {
+public:
+    virtual ~WebTransport() = default;
+    virtual void Start(std::shared_ptr<Transfer> transfer) = 0;
+};
+
+// Created and read on the main thread; the transfer runs on the transport's thread. A transfer
+// runs to its end even if its request is dropped.
+class WebRequest : public std::enable_shared_from_this<WebRequest> {
+    struct Key {};
+
+public:
+    WebRequest(Key, std::string url);
+
+    // Not sent yet. A URL without "scheme://" is taken as a host and gets "http://".
+    static std::shared_ptr<WebRequest> Get(std::string url);
+
+    // Uses the transport and limits in force at this call. A second call does nothing.
+    void SendWebRequest();
+
+    bool IsDone() const { return m_transfer && m_transfer->IsDone(); }
+    WebResult Result() const;
+    std::string Error() const;  // empty on success
+    long ResponseCode() const;  // 0 until done, and for file:// reads
+    std::string Text() const;
+    const std::vector<std::uint8_t>& Bytes() const;  // empty until done
+    float DownloadProgress() const;                  // 1 once done
+    const std::string& Url() const { return m_url; }
+
+    // Keeps the request alive while a frame task waits on it. Never ready before it is sent.
+    engine::Until Wait() const;
+
+private:
+    const TransferOutcome* Done() const;
+
+    const std::string m_url;
+    std::shared_ptr<Transfer> m_transfer;
+};
+
+// Completes a URL the way Get does.
+std::string CompleteUrl(std::string url);
+
+void SetTransport(std::shared_ptr<WebTransport> transport);
+std::shared_ptr<WebTransport> GetTransport();
+void SetLimits(const WebLimits& limits);
+WebLimits GetLimits();
+
+}  // namespace web

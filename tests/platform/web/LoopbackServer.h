@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace webtest {
+
+// Lets a server handler hold its answer until the test releases it.
+class Gate {
+public:
+    void Open();
+    bool WaitOpen(std::chrono::seconds limit = std::chrono::seconds(10));
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// One request on the server side. Handlers write raw HTTP, so a test can also send answers that
+// a well-behaved server never would (cut short, stalled, lying about their length).
+class Exchange {
+public:
+    Exchange(int socket, std::string target) : m_socket(socket), m_target(std::move(target)) {}
+
+    const std::string& Target() const { return m_target; }  // path and query
+    // A complete answer with Content-Length. Each extra header line ends in "\r\n".
+    void Reply(int status, std::string_view body, std::string_view extraHeaders = {});
+    // False once the client has gone.
+    bool Write(std::string_view bytes);
+
+    static std::string StatusLine(int status);
+    static std::string Chunk(std::string_view data);  // an empty one ends a chunked body
+
+private:
+    int m_socket;
+    std::string m_target;
+};
+
+// An HTTP/1.1 server on 127.0.0.1 with an ephemeral port, one thread per connection, closing each
+// connection after its answer.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::function<void(Exchange&)> handler);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    std::string Url(std::string_view target) const;
+    int Port() const { return m_port; }
+
+    Gate gate;  // opened before shutdown, so held handlers let go
+
+private:
+    void Accept();
+    void Serve(int socket);
+    bool WaitReadable(int socket);
+
+    std::function<void(Exchange&)> m_handler;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};  // written once at shutdown to break blocking polls
+    int m_port = 0;
+    std::thread m_acceptor;
+    std::mutex m_mutex;
+    std::vector<std::thread> m_connections;
+};
+
+}  // namespace webtest

@@ -1,0 +1,482 @@
+#include "platform/web/WebRequest.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "backends/curl/CurlTransport.h"
+#include "platform/engine/ExternalWork.h"
+#include "platform/web/LoopbackServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using engine::ExternalWork;
+using testing::HasSubstr;
+using web::WebRequest;
+using web::WebResult;
+using webtest::Exchange;
+using webtest::LoopbackServer;
+
+using Clock = std::chrono::steady_clock;
+
+// Busy-polls the way the app's add-on copy does, but gives up at the deadline.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+std::shared_ptr<WebRequest> Fetch(const std::string& url) {
+    auto request = WebRequest::Get(url);
+    request->SendWebRequest();
+    EXPECT_TRUE(WaitUntil([&] { return request->IsDone(); })) << "no result for " << url;
+    return request;
+}
+
+// A TCP port that is bound but never answers: it refuses connections, or, once listening, lets
+// the kernel accept them and then stays silent.
+class SilentPort {
+public:
+    explicit SilentPort(bool listening) {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(m_socket, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        m_port = ntohs(address.sin_port);
+        if (listening) {
+            EXPECT_EQ(listen(m_socket, 8), 0);
+        }
+    }
+    ~SilentPort() { close(m_socket); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    bool HasWaitingConnection() const {
+        pollfd entry{m_socket, POLLIN, 0};
+        return poll(&entry, 1, 0) == 1;
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+class WebRequestTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_savedLimits = web::GetLimits();
+        m_savedTransport = web::GetTransport();
+        // Short enough that a hung transfer fails the test instead of stalling the suite.
+        web::SetLimits({.connectTimeoutSeconds = 5, .stallTimeoutSeconds = 5});
+        web::SetTransport(std::make_shared<web::CurlTransport>());
+    }
+    void TearDown() override {
+        web::SetTransport(m_savedTransport);
+        web::SetLimits(m_savedLimits);
+    }
+
+    static void SetLimit(std::size_t maxBodyBytes) {
+        web::WebLimits limits = web::GetLimits();
+        limits.maxBodyBytes = maxBodyBytes;
+        web::SetLimits(limits);
+    }
+    static void SetStall(double seconds) {
+        web::WebLimits limits = web::GetLimits();
+        limits.stallTimeoutSeconds = seconds;
+        web::SetLimits(limits);
+    }
+
+private:
+    web::WebLimits m_savedLimits;
+    std::shared_ptr<web::WebTransport> m_savedTransport;
+};
+
+TEST(WebUrlTest, BareHostsGetHttp) {
+    const struct {
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"example.org", "http://example.org"},
+        {"example.org/go?to=https://other.org", "http://example.org/go?to=https://other.org"},
+        {"https://example.org/a", "https://example.org/a"},
+        {"HTTP://example.org", "HTTP://example.org"},
+        {"file:///tmp/assets/a.json", "file:///tmp/assets/a.json"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WebRequest::Get(c.given)->Url(), c.expected) << c.given;
+    }
+}
+
+TEST_F(WebRequestTest, UnsentRequestStaysInProgress) {
+    auto request = WebRequest::Get("127.0.0.1:1");
+    EXPECT_FALSE(request->IsDone());
+    EXPECT_EQ(request->Result(), WebResult::InProgress);
+    EXPECT_EQ(request->DownloadProgress(), 0.0f);
+    EXPECT_TRUE(request->Bytes().empty());
+    EXPECT_FALSE(request->Wait().ready());
+}
+
+TEST_F(WebRequestTest, WithoutTransportEndsAtOnce) {
+    web::SetTransport(nullptr);
+    const int pendingBefore = ExternalWork::Pending();
+    auto request = WebRequest::Get("127.0.0.1:1");
+    request->SendWebRequest();
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(request->Result(), WebResult::ConnectionError);
+    EXPECT_EQ(request->Error(), "no web transport");
+    EXPECT_EQ(ExternalWork::Pending(), pendingBefore);
+}
+
+TEST_F(WebRequestTest, DeliversTextAndBytes) {
+    std::string binary;
+    for (int i = 0; i < 256; ++i) {
+        binary.push_back(static_cast<char>(i));
+    }
+    std::atomic<int> hits{0};
+    LoopbackServer server([&](Exchange& exchange) {
+        if (exchange.Target() == "/hello") {
+            ++hits;
+            exchange.Reply(200, "hello world");
+        } else {
+            exchange.Reply(200, binary);
+        }
+    });
+
+    auto request = WebRequest::Get(server.Url("/hello"));
+    request->SendWebRequest();
+    request->SendWebRequest();
+    ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+    EXPECT_EQ(request->Result(), WebResult::Success);
+    EXPECT_EQ(request->ResponseCode(), 200);
+    EXPECT_EQ(request->Error(), "");
+    EXPECT_EQ(request->Text(), "hello world");
+    EXPECT_EQ(request->DownloadProgress(), 1.0f);
+    EXPECT_EQ(hits.load(), 1);
+
+    auto bytes = Fetch(server.Url("/binary"));
+    EXPECT_EQ(bytes->Result(), WebResult::Success);
+    EXPECT_EQ(bytes->Bytes(), std::vector<std::uint8_t>(binary.begin(), binary.end()));
+}
+
+TEST_F(WebRequestTest, BareHostIsFetchedOverHttp) {
+    LoopbackServer server([](Exchange& exchange) { exchange.Reply(200, exchange.Target()); });
+    auto request = Fetch("127.0.0.1:" + std::to_string(server.Port()) + "/bare");
+    EXPECT_EQ(request->Url(), server.Url("/bare"));
+    EXPECT_EQ(request->Result(), WebResult::Success) << request->Error();
+    EXPECT_EQ(request->Text(), "/bare");
+}
+
+TEST_F(WebRequestTest, WaitKeepsTheRequestAlive) {
+    LoopbackServer server([](Exchange& exchange) { exchange.Reply(200, "ok"); });
+    auto request = WebRequest::Get(server.Url("/"));
+    request->SendWebRequest();
+    engine::Until until = request->Wait();
+    std::weak_ptr<WebRequest> alive = request;
+    request.reset();
+    ASSERT_FALSE(alive.expired());
+    EXPECT_TRUE(WaitUntil(until.ready));
+    EXPECT_EQ(alive.lock()->Text(), "ok");
+    until = {};
+    EXPECT_TRUE(alive.expired());
+}
+
+TEST_F(WebRequestTest, HttpErrorsAreProtocolErrorsWithBody) {
+    LoopbackServer server([](Exchange& exchange) {
+        exchange.Reply(std::stoi(exchange.Target().substr(1)), "details");
+    });
+    const struct {
+        int status;
+        const char* error;
+    } cases[] = {
+        {404, "HTTP/1.1 404 Not Found"},
+        {500, "HTTP/1.1 500 Internal Server Error"},
+    };
+    for (const auto& c : cases) {
+        auto request = Fetch(server.Url("/" + std::to_string(c.status)));
+        EXPECT_EQ(request->Result(), WebResult::ProtocolError) << c.status;
+        EXPECT_EQ(request->ResponseCode(), c.status);
+        EXPECT_EQ(request->Error(), c.error);
+        EXPECT_EQ(request->Text(), "details");
+    }
+}
+
+TEST_F(WebRequestTest, FollowsAtMostFiveRedirects) {
+    LoopbackServer server([](Exchange& exchange) {
+        if (exchange.Target() == "/moved") {
+            exchange.Reply(302, "", "Location: /missing\r\n");
+            return;
+        }
+        if (exchange.Target() == "/missing") {
+            exchange.Reply(404, "gone");
+            return;
+        }
+        const int left = std::stoi(exchange.Target().substr(std::string("/hop/").size()));
+        if (left == 0) {
+            exchange.Reply(200, "arrived");
+        } else {
+            exchange.Reply(302, "", "Location: /hop/" + std::to_string(left - 1) + "\r\n");
+        }
+    });
+    auto five = Fetch(server.Url("/hop/5"));
+    EXPECT_EQ(five->Result(), WebResult::Success) << five->Error();
+    EXPECT_EQ(five->Text(), "arrived");
+    EXPECT_EQ(five->Url(), server.Url("/hop/5"));
+
+    auto six = Fetch(server.Url("/hop/6"));
+    EXPECT_EQ(six->Result(), WebResult::ConnectionError);
+    EXPECT_THAT(six->Error(), HasSubstr("redirects"));
+
+    auto moved = Fetch(server.Url("/moved"));
+    EXPECT_EQ(moved->Result(), WebResult::ProtocolError);
+    EXPECT_EQ(moved->Error(), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(moved->Text(), "gone");
+}
+
+TEST_F(WebRequestTest, RefusedConnectionIsConnectionError) {
+    SilentPort closed(false);
+    auto request = Fetch(closed.Url());
+    EXPECT_EQ(request->Result(), WebResult::ConnectionError);
+    EXPECT_THAT(request->Error(), HasSubstr("connect"));
+    EXPECT_EQ(request->ResponseCode(), 0);
+}
+
+TEST_F(WebRequestTest, SilentServerStalls) {
+    SetStall(0.5);
+    SilentPort silent(true);
+    const auto start = Clock::now();
+    auto request = Fetch(silent.Url());
+    EXPECT_GE(Clock::now() - start, 450ms);
+    EXPECT_EQ(request->Result(), WebResult::ConnectionError);
+    EXPECT_THAT(request->Error(), HasSubstr("stalled"));
+}
+
+TEST_F(WebRequestTest, StallMeansSilenceNotDuration) {
+    SetStall(1.0);
+    LoopbackServer server([&server](Exchange& exchange) {
+        exchange.Write(Exchange::StatusLine(200) + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+        if (exchange.Target() == "/trickle") {
+            for (int i = 0; i < 15; ++i) {
+                exchange.Write(Exchange::Chunk("x"));
+                std::this_thread::sleep_for(100ms);
+            }
+        } else {
+            exchange.Write(Exchange::Chunk("partial"));
+            server.gate.WaitOpen();
+        }
+        exchange.Write(Exchange::Chunk(""));
+    });
+
+    auto trickle = Fetch(server.Url("/trickle"));
+    EXPECT_EQ(trickle->Result(), WebResult::Success) << trickle->Error();
+    EXPECT_EQ(trickle->Text(), std::string(15, 'x'));
+
+    auto partial = Fetch(server.Url("/partial"));
+    EXPECT_EQ(partial->Result(), WebResult::ConnectionError);
+    EXPECT_THAT(partial->Error(), HasSubstr("stalled"));
+    EXPECT_TRUE(partial->Bytes().empty());
+}
+
+TEST_F(WebRequestTest, TruncatedBodyIsConnectionError) {
+    LoopbackServer server([](Exchange& exchange) {
+        exchange.Write(Exchange::StatusLine(200) + "\r\nContent-Length: 100\r\n\r\n0123456789");
+    });
+    auto request = Fetch(server.Url("/"));
+    EXPECT_EQ(request->Result(), WebResult::ConnectionError);
+    EXPECT_FALSE(request->Error().empty());
+    EXPECT_TRUE(request->Bytes().empty());
+}
+
+// A gzip member holding one stored deflate block, so it is larger than the data it carries.
+std::string StoredGzip(std::string_view data) {
+    std::uint32_t crc = ~0u;
+    for (const unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    crc = ~crc;
+    auto littleEndian = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) {
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xffu));
+        }
+        return out;
+    };
+    const auto size = static_cast<std::uint32_t>(data.size());
+    return std::string("\x1f\x8b\x08\0\0\0\0\0\0\xff\x01", 11) + littleEndian(size, 2) +
+           littleEndian(~size, 2) + std::string(data) + littleEndian(crc, 4) +
+           littleEndian(size, 4);
+}
+
+TEST_F(WebRequestTest, BodyLimitAppliesToTheDecodedBody) {
+    LoopbackServer server([](Exchange& exchange) {
+        const std::string& target = exchange.Target();
+        const std::string body(std::stoul(target.substr(target.rfind('/') + 1)), 'b');
+        if (target.starts_with("/gzip/")) {
+            exchange.Reply(200, StoredGzip(body), "Content-Encoding: gzip\r\n");
+        } else if (target.starts_with("/chunked/")) {
+            exchange.Write(Exchange::StatusLine(200) + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+            const std::size_t half = body.size() / 2;
+            exchange.Write(Exchange::Chunk(std::string_view(body).substr(0, half)));
+            exchange.Write(Exchange::Chunk(std::string_view(body).substr(half)));
+            exchange.Write(Exchange::Chunk(""));
+        } else {
+            exchange.Reply(200, body);
+        }
+    });
+    const struct {
+        std::size_t limit;
+        const char* target;
+        WebResult result;
+        std::size_t size;
+    } cases[] = {
+        {1000, "/plain/1000", WebResult::Success, 1000},
+        {1000, "/plain/1001", WebResult::DataProcessingError, 0},
+        {1000, "/chunked/1000", WebResult::Success, 1000},
+        {1000, "/chunked/3000", WebResult::DataProcessingError, 0},
+        {1000, "/gzip/1000", WebResult::Success, 1000},
+        {1000, "/gzip/1001", WebResult::DataProcessingError, 0},
+    };
+    for (const auto& c : cases) {
+        SetLimit(c.limit);
+        auto request = Fetch(server.Url(c.target));
+        EXPECT_EQ(request->Result(), c.result) << c.target << " " << request->Error();
+        EXPECT_EQ(request->Bytes().size(), c.size) << c.target;
+        if (c.result == WebResult::DataProcessingError) {
+            EXPECT_EQ(request->Error(), "body exceeds " + std::to_string(c.limit) + " bytes");
+        }
+    }
+}
+
+TEST_F(WebRequestTest, DeclaredOversizeFailsWithoutWaitingForTheBody) {
+    SetLimit(1000);
+    LoopbackServer server([&server](Exchange& exchange) {
+        exchange.Write(Exchange::StatusLine(200) + "\r\nContent-Length: 1048576\r\n\r\nstart");
+        server.gate.WaitOpen();
+    });
+    auto request = Fetch(server.Url("/"));
+    EXPECT_EQ(request->Result(), WebResult::DataProcessingError);
+    EXPECT_EQ(request->Error(), "body exceeds 1000 bytes");
+}
+
+TEST_F(WebRequestTest, ReadsLocalFiles) {
+    const std::filesystem::path path =
+        std::filesystem::path(testing::TempDir()) /
+        ("web_request_" + std::to_string(getpid()) + ".bin");  // test processes may run at once
+    std::vector<std::uint8_t> content(64u << 20);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    }
+    {
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(content.data()),
+                   static_cast<std::streamsize>(content.size()));
+    }
+
+    auto request = Fetch("file://" + path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(request->Result(), WebResult::Success) << request->Error();
+    EXPECT_TRUE(request->Bytes() == content);
+    EXPECT_EQ(request->DownloadProgress(), 1.0f);
+
+    auto missing = Fetch("file://" + path.string());
+    EXPECT_EQ(missing->Result(), WebResult::ConnectionError);
+    EXPECT_THAT(missing->Error(), HasSubstr("Couldn't open file"));
+}
+
+TEST_F(WebRequestTest, ConcurrentRequestsGetTheirOwnAnswers) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    // Each answer waits for the other request, so only transfers that overlap succeed.
+    LoopbackServer server([&](Exchange& exchange) {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        if (!changed.wait_for(lock, 10s, [&] { return arrived == 2; })) {
+            exchange.Reply(503, "");
+            return;
+        }
+        exchange.Reply(200, exchange.Target());
+    });
+    auto first = WebRequest::Get(server.Url("/first"));
+    auto second = WebRequest::Get(server.Url("/second"));
+    first->SendWebRequest();
+    second->SendWebRequest();
+    ASSERT_TRUE(WaitUntil([&] { return first->IsDone() && second->IsDone(); }));
+    EXPECT_EQ(first->Result(), WebResult::Success);
+    EXPECT_EQ(first->Text(), "/first");
+    EXPECT_EQ(second->Result(), WebResult::Success);
+    EXPECT_EQ(second->Text(), "/second");
+}
+
+TEST_F(WebRequestTest, ReportsProgressAndPendingWorkWhileInFlight) {
+    LoopbackServer server([&server](Exchange& exchange) {
+        exchange.Write(Exchange::StatusLine(200) + "\r\nContent-Length: 1000\r\n\r\n" +
+                       std::string(500, 'h'));
+        if (server.gate.WaitOpen()) {
+            exchange.Write(std::string(500, 'h'));
+        }
+    });
+    const int pendingBefore = ExternalWork::Pending();
+    auto request = WebRequest::Get(server.Url("/"));
+    request->SendWebRequest();
+    EXPECT_EQ(ExternalWork::Pending(), pendingBefore + 1);
+
+    ASSERT_TRUE(WaitUntil([&] { return request->DownloadProgress() >= 0.5f; }));
+    EXPECT_FLOAT_EQ(request->DownloadProgress(), 0.5f);
+    EXPECT_FALSE(request->IsDone());
+    EXPECT_EQ(ExternalWork::Pending(), pendingBefore + 1);
+
+    server.gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+    EXPECT_EQ(request->Result(), WebResult::Success);
+    EXPECT_EQ(request->Bytes().size(), 1000u);
+    EXPECT_EQ(request->DownloadProgress(), 1.0f);
+    EXPECT_EQ(ExternalWork::Pending(), pendingBefore);
+}
+
+TEST_F(WebRequestTest, DestroyingTheTransportAbortsTransfersInFlight) {
+    SilentPort silent(true);
+    const int pendingBefore = ExternalWork::Pending();
+    auto request = WebRequest::Get(silent.Url());
+    request->SendWebRequest();
+    ASSERT_TRUE(WaitUntil([&] { return silent.HasWaitingConnection(); }));
+
+    web::SetTransport(nullptr);
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(request->Result(), WebResult::ConnectionError);
+    EXPECT_EQ(request->Error(), "aborted");
+    EXPECT_EQ(ExternalWork::Pending(), pendingBefore);
+}
+
+}  // namespace
