@@ -20,7 +20,8 @@ protected:
 };
 
 engine::Task WaitLong() {
-    while (true) co_await engine::Seconds{3600.0f};
+    while (true)
+        co_await engine::Seconds{3600.0f};
 }
 
 void IdleFrame(benchmark::State& state) {
@@ -29,11 +30,14 @@ void IdleFrame(benchmark::State& state) {
     std::vector<Ticker*> tickers;
     for (int i = 0; i < 200; ++i) {
         auto& parent = scene.CreateObject("Object" + std::to_string(i / 10));
-        tickers.push_back(scene.CreateObject("Child" + std::to_string(i), &parent).AddComponent<Ticker>());
+        tickers.push_back(
+            scene.CreateObject("Child" + std::to_string(i), &parent).AddComponent<Ticker>());
     }
-    for (int i = 0; i < 50; ++i) tickers[i]->StartTask(WaitLong());
+    for (int i = 0; i < 50; ++i)
+        tickers[i]->StartTask(WaitLong());
     eng.RunFrame();  // start steps
-    for (auto _ : state) eng.RunFrame();
+    for (auto _ : state)
+        eng.RunFrame();
     state.counters["tasks"] = static_cast<double>(scene.Tasks().Count());
 }
 BENCHMARK(IdleFrame)->Unit(benchmark::kMicrosecond);

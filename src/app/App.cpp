@@ -26,7 +26,8 @@ int Fail(const std::string& message) {
 
 std::optional<std::string> ReadText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
+    if (!file)
+        return std::nullopt;
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -36,9 +37,12 @@ std::optional<std::string> ReadText(const std::string& path) {
 class LogSinks {
 public:
     ~LogSinks() {
-        for (int token : m_tokens) engine::Log::RemoveSink(token);
+        for (int token : m_tokens)
+            engine::Log::RemoveSink(token);
     }
-    void Add(std::shared_ptr<engine::LogSink> sink) { m_tokens.push_back(engine::Log::AddSink(std::move(sink))); }
+    void Add(std::shared_ptr<engine::LogSink> sink) {
+        m_tokens.push_back(engine::Log::AddSink(std::move(sink)));
+    }
 
 private:
     std::vector<int> m_tokens;
@@ -54,19 +58,27 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     sinks.Add(std::make_shared<engine::ConsoleLogSink>());
     if (!options.logFile.empty()) {
         auto file = std::make_shared<engine::JsonLinesLogSink>(options.logFile);
-        if (!file->IsOpen()) return Fail("Log file '" + options.logFile + "' can't be opened for writing");
+        if (!file->IsOpen())
+            return Fail("Log file '" + options.logFile + "' can't be opened for writing");
         sinks.Add(file);
     }
-    if (!options.script.empty()) engine::ScriptRunner::StartLogCapture();
+    if (!options.script.empty())
+        engine::ScriptRunner::StartLogCapture();
 
-    std::string dataDir = options.dataDir.empty() ? engine::Paths::DefaultDataDir(kAppName).string() : options.dataDir;
-    if (!engine::Files::CreateDirectory(dataDir)) return Fail("Data folder '" + dataDir + "' can't be created");
-    std::string assetsDir = options.assetsDir.empty()
-                                ? engine::Paths::DefaultAssetsDir(executablePath, ADDON_SOURCE_ASSETS).string()
-                                : options.assetsDir;
-    if (!engine::Files::DirectoryExists(assetsDir)) return Fail("Asset folder '" + assetsDir + "' does not exist");
-    engine::Application::SetPersistentDataPath(std::filesystem::absolute(dataDir).lexically_normal().string());
-    engine::Application::SetAssetsPath(std::filesystem::absolute(assetsDir).lexically_normal().string());
+    std::string dataDir = options.dataDir.empty() ? engine::Paths::DefaultDataDir(kAppName).string()
+                                                  : options.dataDir;
+    if (!engine::Files::CreateDirectory(dataDir))
+        return Fail("Data folder '" + dataDir + "' can't be created");
+    std::string assetsDir =
+        options.assetsDir.empty()
+            ? engine::Paths::DefaultAssetsDir(executablePath, ADDON_SOURCE_ASSETS).string()
+            : options.assetsDir;
+    if (!engine::Files::DirectoryExists(assetsDir))
+        return Fail("Asset folder '" + assetsDir + "' does not exist");
+    engine::Application::SetPersistentDataPath(
+        std::filesystem::absolute(dataDir).lexically_normal().string());
+    engine::Application::SetAssetsPath(
+        std::filesystem::absolute(assetsDir).lexically_normal().string());
     engine::Application::SetPlatform(engine::PlatformKind::Desktop);
     engine::Application::ClearOpenedUrls();
 
@@ -84,19 +96,23 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         engine::Engine engine(std::move(clock));
         engine::Scene& scene = engine.GetScene();
         scene.SetOverrides(options.overrides);
-        if (auto valid = scene.ValidateOverrides(); !valid.ok) return Fail(valid.error);
+        if (auto valid = scene.ValidateOverrides(); !valid.ok)
+            return Fail(valid.error);
 
         std::vector<engine::ScriptLine> script;
         if (!options.script.empty()) {
             auto text = ReadText(options.script);
-            if (!text) return Fail("Script '" + options.script + "' can't be read");
+            if (!text)
+                return Fail("Script '" + options.script + "' can't be read");
             auto parsed = engine::ParseScript(*text);
-            if (!parsed.ok) return Fail(options.script + ": " + parsed.error);
+            if (!parsed.ok)
+                return Fail(options.script + ": " + parsed.error);
             script = std::move(parsed.lines);
         }
 
         auto loaded = scene.LoadFromFile(engine::Application::AssetsPath() + "/scene.json");
-        if (!loaded.ok) return Fail(loaded.error);
+        if (!loaded.ok)
+            return Fail(loaded.error);
 
         engine::ScriptRunner* runner = nullptr;
         if (!options.script.empty()) {
@@ -104,9 +120,11 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             runner->Run(std::move(script), options.headless);
         }
         std::uint64_t frames = options.frames;
-        if (frames == 0 && options.headless && !runner) frames = 1;
+        if (frames == 0 && options.headless && !runner)
+            frames = 1;
         engine.RunUntilQuit(frames);
-        if (runner) status = runner->ExitStatus();
+        if (runner)
+            status = runner->ExitStatus();
         if (runner && !runner->IsFinished() && status == 0 && options.frames != 0) {
             engine::Log::Warning("The script had not finished when the frame limit was reached");
         }

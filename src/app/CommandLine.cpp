@@ -12,7 +12,8 @@ bool ParseInt(const std::string& text, int& out, int min) {
 
 bool ParseSize(const std::string& text, int& w, int& h) {
     size_t x = text.find('x');
-    return x != std::string::npos && ParseInt(text.substr(0, x), w, 1) && ParseInt(text.substr(x + 1), h, 1);
+    return x != std::string::npos && ParseInt(text.substr(0, x), w, 1) &&
+           ParseInt(text.substr(x + 1), h, 1);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -21,7 +22,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     while (true) {
         size_t at = text.find(separator, start);
         parts.push_back(text.substr(start, at - start));
-        if (at == std::string::npos) break;
+        if (at == std::string::npos)
+            break;
         start = at + 1;
     }
     return parts;
@@ -32,8 +34,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 const char* UsageText() {
     return "Usage: addon-showcase [--headless] [--size WxH] [--dpi N] [--safe-area X,Y,W,H]\n"
            "                      [--data-dir DIR] [--assets DIR]\n"
-           "                      [--minecraft-dir DIR | --no-minecraft] [--ads KEY=VALUE[,KEY=VALUE]...]\n"
-           "                      [--lang English|Russian] [--set [OBJECT:]COMPONENT.FIELD=VALUE]...\n"
+           "                      [--minecraft-dir DIR | --no-minecraft] [--ads "
+           "KEY=VALUE[,KEY=VALUE]...]\n"
+           "                      [--lang English|Russian] [--set "
+           "[OBJECT:]COMPONENT.FIELD=VALUE]...\n"
            "                      [--fixed-step SECONDS] [--frames N] [--script FILE]\n"
            "                      [--log-file FILE] [--screenshot FILE]\n"
            "\n"
@@ -60,17 +64,20 @@ const char* UsageText() {
 
 bool ParseFieldOverride(const std::string& text, engine::FieldOverride& out) {
     size_t equals = text.find('=');
-    if (equals == std::string::npos) return false;
+    if (equals == std::string::npos)
+        return false;
     std::string target = text.substr(0, equals);
     out.value = text.substr(equals + 1);
     size_t colon = target.find(':');
     if (colon != std::string::npos) {
         out.objectPath = target.substr(0, colon);
         target = target.substr(colon + 1);
-        if (out.objectPath.empty()) return false;
+        if (out.objectPath.empty())
+            return false;
     }
     size_t dot = target.find('.');
-    if (dot == std::string::npos) return false;
+    if (dot == std::string::npos)
+        return false;
     out.componentType = target.substr(0, dot);
     out.field = target.substr(dot + 1);
     return !out.componentType.empty() && !out.field.empty();
@@ -87,7 +94,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) return false;
+            if (i + 1 >= args.size())
+                return false;
             out = args[++i];
             return true;
         };
@@ -99,28 +107,36 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--no-minecraft") {
             o.noMinecraft = true;
         } else if (arg == "--size") {
-            if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WxH, e.g. 540x960");
+            if (!value(v) || !ParseSize(v, o.width, o.height))
+                return fail("--size needs WxH, e.g. 540x960");
         } else if (arg == "--dpi") {
-            if (!value(v) || !ParseInt(v, o.dpi, 1)) return fail("--dpi needs a positive whole number");
+            if (!value(v) || !ParseInt(v, o.dpi, 1))
+                return fail("--dpi needs a positive whole number");
         } else if (arg == "--safe-area") {
             auto parts = value(v) ? Split(v, ',') : std::vector<std::string>{};
             SafeAreaOption area;
-            if (parts.size() != 4 || !ParseInt(parts[0], area.x, 0) || !ParseInt(parts[1], area.y, 0) ||
-                !ParseInt(parts[2], area.width, 1) || !ParseInt(parts[3], area.height, 1)) {
+            if (parts.size() != 4 || !ParseInt(parts[0], area.x, 0) ||
+                !ParseInt(parts[1], area.y, 0) || !ParseInt(parts[2], area.width, 1) ||
+                !ParseInt(parts[3], area.height, 1)) {
                 return fail("--safe-area needs X,Y,W,H");
             }
             o.safeArea = area;
         } else if (arg == "--data-dir") {
-            if (!value(o.dataDir) || o.dataDir.empty()) return fail("--data-dir needs a folder");
+            if (!value(o.dataDir) || o.dataDir.empty())
+                return fail("--data-dir needs a folder");
         } else if (arg == "--assets") {
-            if (!value(o.assetsDir) || o.assetsDir.empty()) return fail("--assets needs a folder");
+            if (!value(o.assetsDir) || o.assetsDir.empty())
+                return fail("--assets needs a folder");
         } else if (arg == "--minecraft-dir") {
-            if (!value(o.minecraftDir) || o.minecraftDir.empty()) return fail("--minecraft-dir needs a folder");
+            if (!value(o.minecraftDir) || o.minecraftDir.empty())
+                return fail("--minecraft-dir needs a folder");
         } else if (arg == "--ads") {
-            if (!value(v)) return fail("--ads needs KEY=VALUE[,KEY=VALUE]...");
+            if (!value(v))
+                return fail("--ads needs KEY=VALUE[,KEY=VALUE]...");
             for (const std::string& pair : Split(v, ',')) {
                 size_t equals = pair.find('=');
-                if (equals == std::string::npos || equals == 0) return fail("--ads: '" + pair + "' is not KEY=VALUE");
+                if (equals == std::string::npos || equals == 0)
+                    return fail("--ads: '" + pair + "' is not KEY=VALUE");
                 o.ads.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
             }
         } else if (arg == "--lang") {
@@ -135,26 +151,33 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             o.overrides.push_back(std::move(override));
         } else if (arg == "--fixed-step") {
             double step = 0;
-            if (!value(v)) return fail("--fixed-step needs seconds");
+            if (!value(v))
+                return fail("--fixed-step needs seconds");
             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), step);
-            if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(step) || step <= 0 || step > 1) {
+            if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(step) ||
+                step <= 0 || step > 1) {
                 return fail("--fixed-step needs seconds between 0 and 1");
             }
             o.fixedStep = step;
         } else if (arg == "--frames") {
             int frames = 0;
-            if (!value(v) || !ParseInt(v, frames, 1)) return fail("--frames needs a positive whole number");
+            if (!value(v) || !ParseInt(v, frames, 1))
+                return fail("--frames needs a positive whole number");
             o.frames = static_cast<unsigned long long>(frames);
         } else if (arg == "--script") {
-            if (!value(o.script) || o.script.empty()) return fail("--script needs a file");
+            if (!value(o.script) || o.script.empty())
+                return fail("--script needs a file");
         } else if (arg == "--log-file") {
-            if (!value(o.logFile) || o.logFile.empty()) return fail("--log-file needs a file");
+            if (!value(o.logFile) || o.logFile.empty())
+                return fail("--log-file needs a file");
         } else if (arg == "--screenshot") {
-            if (!value(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file");
+            if (!value(o.screenshot) || o.screenshot.empty())
+                return fail("--screenshot needs a file");
         } else {
             return fail("unknown option '" + arg + "'");
         }
     }
-    if (o.noMinecraft && !o.minecraftDir.empty()) return fail("--minecraft-dir and --no-minecraft exclude each other");
+    if (o.noMinecraft && !o.minecraftDir.empty())
+        return fail("--minecraft-dir and --no-minecraft exclude each other");
     return result;
 }

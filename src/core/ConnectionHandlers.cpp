@@ -41,4 +41,6 @@ void ConnectionHandlers::InternetConnectionHandler(bool result) {
     AdsManager::Instance()->LoadAdmobInterstitial([this] { OpenWindowHandler(); });
 }
 
-void ConnectionHandlers::OpenWindowHandler() { Core::Instance()->WindowsManager()->ShowStartMenu(true); }
+void ConnectionHandlers::OpenWindowHandler() {
+    Core::Instance()->WindowsManager()->ShowStartMenu(true);
+}

@@ -13,11 +13,21 @@
 
 ENGINE_REGISTER_COMPONENT(Core);
 
-::WindowsManager* Core::WindowsManager() const { return m_windowsManager.Get(); }
-::SoundsManager* Core::SoundsManager() const { return m_soundsManager.Get(); }
-::AdsManager* Core::AdsManager() const { return m_adsManager.Get(); }
-::ConnectionHandlers* Core::ConnectionHandlers() const { return m_connectionHandlers.Get(); }
-::TweenController* Core::TweenController() const { return m_tweenController.Get(); }
+::WindowsManager* Core::WindowsManager() const {
+    return m_windowsManager.Get();
+}
+::SoundsManager* Core::SoundsManager() const {
+    return m_soundsManager.Get();
+}
+::AdsManager* Core::AdsManager() const {
+    return m_adsManager.Get();
+}
+::ConnectionHandlers* Core::ConnectionHandlers() const {
+    return m_connectionHandlers.Get();
+}
+::TweenController* Core::TweenController() const {
+    return m_tweenController.Get();
+}
 
 void Core::OnCreate() {
     if (!s_instance) {
@@ -35,24 +45,29 @@ void Core::OnCreate() {
 void Core::OnStart() {
     engine::Handle<::ConnectionHandlers> handlers = m_connectionHandlers;
     InternetHelper::Instance()->CheckInternetConnection([handlers](bool result) {
-        if (handlers) handlers->InternetAvailableHandler(result);
+        if (handlers)
+            handlers->InternetAvailableHandler(result);
     });
 
     engine::Handle<Core> self(this);
     MinecraftPlugin::Instance()->SetCallbacks(
         [self] {
-            if (self) self->SavingSucceful();
+            if (self)
+                self->SavingSucceful();
         },
         [self](const std::string& error) {
-            if (self) self->SavingUnssucceful(error);
+            if (self)
+                self->SavingUnssucceful(error);
         });
 
     WindowsManager()->ShowPolicyScreen([self] {
-        if (!self) return;
+        if (!self)
+            return;
         self->WindowsManager()->ShowLoadingAdPopup();
         engine::Handle<::ConnectionHandlers> h = self->m_connectionHandlers;
         InternetHelper::Instance()->CheckInternetConnection([h](bool result) {
-            if (h) h->InternetConnectionHandler(result);
+            if (h)
+                h->InternetConnectionHandler(result);
         });
     });
 }

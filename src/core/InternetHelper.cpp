@@ -15,7 +15,8 @@ InternetHelper* InternetHelper::Instance() {
 }
 
 void InternetHelper::Init() {
-    if (instance) return;
+    if (instance)
+        return;
     auto& object = engine::Engine::Current().GetScene().CreateObject("InternetHelper");
     instance = object.AddComponent<InternetHelper>();
 }
@@ -31,16 +32,19 @@ engine::Task InternetHelper::CheckConnectionInternal(std::function<void(bool)> r
     switch (request->Result()) {
         case web::WebResult::Success:
             Log::Info("CheckConnection:\nReceived " + request->Text());
-            if (result) result(true);
+            if (result)
+                result(true);
             break;
         case web::WebResult::ConnectionError:
         case web::WebResult::DataProcessingError:
             Log::Error("CheckConnection: Error: " + request->Error());
-            if (result) result(false);
+            if (result)
+                result(false);
             break;
         case web::WebResult::ProtocolError:
             Log::Error("CheckConnection: HTTP Error: " + request->Error());
-            if (result) result(false);
+            if (result)
+                result(false);
             break;
         case web::WebResult::InProgress:
             break;

@@ -11,16 +11,20 @@
 ENGINE_REGISTER_COMPONENT(StartMenu);
 
 namespace {
-void PlayClick() { Core::Instance()->SoundsManager()->PlayClick(); }
+void PlayClick() {
+    Core::Instance()->SoundsManager()->PlayClick();
+}
 }  // namespace
 
 void StartMenu::OnCreate() {
     // Listeners hold a weak handle: a button may outlive the menu.
     engine::Handle<StartMenu> self(this);
     auto bind = [&self](engine::Handle<ui::Button>& button, void (StartMenu::*handler)()) {
-        if (!button) return;
+        if (!button)
+            return;
         button->AddListener([self, handler] {
-            if (StartMenu* menu = self.Get()) (menu->*handler)();
+            if (StartMenu* menu = self.Get())
+                (menu->*handler)();
         });
     };
     bind(installBtn, &StartMenu::InstallApp);
@@ -33,16 +37,18 @@ void StartMenu::OnCreate() {
 }
 
 void StartMenu::OnDestroy() {
-    for (auto* button : {&installBtn, &installBtnManual, &descriptionBtn, &screenshotsBtn, &manualBtn,
-                         &languageBtn, &privacyBtn}) {
-        if (*button) (*button)->RemoveAllListeners();
+    for (auto* button : {&installBtn, &installBtnManual, &descriptionBtn, &screenshotsBtn,
+                         &manualBtn, &languageBtn, &privacyBtn}) {
+        if (*button)
+            (*button)->RemoveAllListeners();
     }
 }
 
 void StartMenu::InstallApp() {
     PlayClick();
     Core* core = Core::Instance();
-    if (core->InstallBlocked) return;
+    if (core->InstallBlocked)
+        return;
     if (!MinecraftPlugin::Instance()->CheckMcpeInstalled()) {
         core->WindowsManager()->ShowInstallMinecraftPopup();
         return;
@@ -52,21 +58,24 @@ void StartMenu::InstallApp() {
     handlers->OpenModPath = core->GetModName();
     engine::Handle<ConnectionHandlers> h(handlers);
     InternetHelper::Instance()->CheckInternetConnection([h](bool result) {
-        if (h) h->InternetConnectionHandlerRewarded(result);
+        if (h)
+            h->InternetConnectionHandlerRewarded(result);
     });
 }
 
 void StartMenu::InstallAppManually() {
     PlayClick();
     Core* core = Core::Instance();
-    if (core->InstallBlocked) return;
+    if (core->InstallBlocked)
+        return;
     core->InstallBlocked = true;
     ConnectionHandlers* handlers = core->ConnectionHandlers();
     handlers->OpenModPath = core->GetModName();
     handlers->OpenModFileName = core->GetModSaveName();
     engine::Handle<ConnectionHandlers> h(handlers);
     InternetHelper::Instance()->CheckInternetConnection([h](bool result) {
-        if (h) h->InternetConnectionHandlerRewardedManual(result);
+        if (h)
+            h->InternetConnectionHandlerRewardedManual(result);
     });
 }
 

@@ -54,7 +54,8 @@ TEST(Core, StartUpProbeSetsIsInternetConnectedWhenItAnswers) {
         EXPECT_FALSE(core->IsInternetConnected);
         EXPECT_TRUE(core->IsFirstAdRun);
         EXPECT_FALSE(core->InstallBlocked);
-        for (int i = 0; i < 5; ++i) app.engine.RunFrame();
+        for (int i = 0; i < 5; ++i)
+            app.engine.RunFrame();
         EXPECT_FALSE(core->IsInternetConnected) << "no answer yet";
         answer.Open();
         ASSERT_TRUE(app.RunUntil([&] {
@@ -62,7 +63,8 @@ TEST(Core, StartUpProbeSetsIsInternetConnectedWhenItAnswers) {
                    (!log->Lines().empty() && log->Lines().back().level == engine::LogLevel::Error);
         }));
         EXPECT_EQ(core->IsInternetConnected, serverUp);
-        EXPECT_NE(app.Scene().Find("AddonInstaller"), nullptr) << "the start sequence creates the installer";
+        EXPECT_NE(app.Scene().Find("AddonInstaller"), nullptr)
+            << "the start sequence creates the installer";
     }
 }
 
@@ -74,10 +76,12 @@ TEST(Core, InstallManuallyBlocksRepeatedTapsUntilTheProbeAnswers) {
         std::atomic<int> probes = 0;
         webtest::Gate answer;  // holds the install probe's answer
         webtest::LoopbackServer server([&](webtest::Exchange& e) {
-            if (++probes > 1) answer.WaitOpen();
+            if (++probes > 1)
+                answer.WaitOpen();
             e.Reply(connected ? 200 : 503, "x");
         });
-        app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
+        app.Scene().SetOverrides(
+            {{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
         engine::ScopedLogCapture log;
         ASSERT_TRUE(app.Scene().LoadFromText(coretest::kAppScene).ok);
         Core* core = Core::Instance();
@@ -91,10 +95,12 @@ TEST(Core, InstallManuallyBlocksRepeatedTapsUntilTheProbeAnswers) {
         EXPECT_EQ(core->ConnectionHandlers()->OpenModFileName, "Test Save");
         ButtonAt(app.Scene(), "Menu/Manual")->Click();
         ButtonAt(app.Scene(), "Menu/Install")->Click();
-        for (int i = 0; i < 3; ++i) app.engine.RunFrame();
+        for (int i = 0; i < 3; ++i)
+            app.engine.RunFrame();
         EXPECT_TRUE(core->InstallBlocked);
         answer.Open();
-        ASSERT_TRUE(app.RunUntil([&] { return !core->InstallBlocked; })) << "connected=" << connected;
+        ASSERT_TRUE(app.RunUntil([&] { return !core->InstallBlocked; }))
+            << "connected=" << connected;
         app.RunUntil([] { return false; }, 0.05);
         EXPECT_EQ(probes.load() - before, 1) << "one probe for all three taps";
         EXPECT_EQ(log->Lines().size(), 1u);
@@ -108,7 +114,8 @@ TEST(Core, InstallWithoutTheGameLeavesTheFlagClearAndProbesNothing) {
         ++probes;
         e.Reply(200, "x");
     });
-    app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
+    app.Scene().SetOverrides(
+        {{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
     ASSERT_TRUE(app.Scene().LoadFromText(coretest::kAppScene).ok);
     ASSERT_TRUE(app.RunUntil([&] { return probes.load() == 1; }));
     ButtonAt(app.Scene(), "Menu/Install")->Click();

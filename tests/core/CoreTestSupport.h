@@ -42,8 +42,9 @@ public:
         web::CurlTransport::GlobalInit();
         web::SetTransport(std::make_shared<web::CurlTransport>());
         m_savedLimits = web::GetLimits();
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("addon-core-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++));
+        dataDir =
+            std::filesystem::temp_directory_path() /
+            ("addon-core-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++));
         std::filesystem::create_directories(dataDir);
         engine::Application::SetPersistentDataPath(dataDir.string());
     }
@@ -61,7 +62,8 @@ public:
     bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             engine.RunFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -23,10 +23,10 @@ struct ProbeCase {
 
 TEST(InternetHelper, EachResultClassGivesItsAnswerAndOneLogLine) {
     const ProbeCase cases[] = {
-        {"ok", [](webtest::Exchange& e, webtest::Gate&) { e.Reply(200, "hello"); }, true, "CheckConnection:\nReceived hello",
-         engine::LogLevel::Info},
-        {"404", [](webtest::Exchange& e, webtest::Gate&) { e.Reply(404, "missing"); }, false, "CheckConnection: HTTP Error: ",
-         engine::LogLevel::Error},
+        {"ok", [](webtest::Exchange& e, webtest::Gate&) { e.Reply(200, "hello"); }, true,
+         "CheckConnection:\nReceived hello", engine::LogLevel::Info},
+        {"404", [](webtest::Exchange& e, webtest::Gate&) { e.Reply(404, "missing"); }, false,
+         "CheckConnection: HTTP Error: ", engine::LogLevel::Error},
         {"refused", nullptr, false, "CheckConnection: Error: ", engine::LogLevel::Error},
         {"silent", [](webtest::Exchange&, webtest::Gate& held) { held.WaitOpen(); }, false,
          "CheckConnection: Error: ", engine::LogLevel::Error},
@@ -59,7 +59,8 @@ TEST(InternetHelper, EachResultClassGivesItsAnswerAndOneLogLine) {
         EXPECT_EQ(lines[0].text.rfind(c.logPrefix, 0), 0u) << c.name << ": " << lines[0].text;
         EXPECT_EQ(lines[0].level, c.level) << c.name;
         if (!c.connected) {
-            EXPECT_GT(lines[0].text.size(), std::string(c.logPrefix).size()) << "error text missing";
+            EXPECT_GT(lines[0].text.size(), std::string(c.logPrefix).size())
+                << "error text missing";
         }
         release.Open();
     }
@@ -72,7 +73,8 @@ TEST(InternetHelper, TwoProbesInOneFrameGetTheirOwnAnswers) {
         int n = ++served;
         e.Reply(200, "answer" + std::to_string(n));
     });
-    app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
+    app.Scene().SetOverrides(
+        {{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
     engine::ScopedLogCapture log;
     int first = 0, second = 0;
     InternetHelper::Instance()->CheckInternetConnection([&](bool r) { first += r ? 1 : 100; });
@@ -93,7 +95,8 @@ TEST(InternetHelper, ProbeWithoutCallbackStillSendsAndLogs) {
         ++served;
         e.Reply(200, "x");
     });
-    app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
+    app.Scene().SetOverrides(
+        {{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
     engine::ScopedLogCapture log;
     InternetHelper::Instance()->CheckInternetConnection(nullptr);
     ASSERT_TRUE(app.RunUntil([&] { return log->Contains("CheckConnection:\nReceived x"); }));

@@ -25,13 +25,23 @@ AppState& State() {
 }
 }  // namespace
 
-const std::string& Application::Identifier() { return State().identifier; }
-void Application::SetIdentifier(std::string identifier) { State().identifier = std::move(identifier); }
+const std::string& Application::Identifier() {
+    return State().identifier;
+}
+void Application::SetIdentifier(std::string identifier) {
+    State().identifier = std::move(identifier);
+}
 
-PlatformKind Application::Platform() { return State().platform; }
-void Application::SetPlatform(PlatformKind kind) { State().platform = kind; }
+PlatformKind Application::Platform() {
+    return State().platform;
+}
+void Application::SetPlatform(PlatformKind kind) {
+    State().platform = kind;
+}
 
-const std::string& Application::PersistentDataPath() { return State().dataPath; }
+const std::string& Application::PersistentDataPath() {
+    return State().dataPath;
+}
 void Application::SetPersistentDataPath(std::string path) {
     State().dataPath = std::move(path);
     State().prefs.reset();
@@ -46,29 +56,44 @@ PlayerPrefs& Application::Prefs() {
     return *state.prefs;
 }
 
-const std::string& Application::AssetsPath() { return State().assetsPath; }
-void Application::SetAssetsPath(std::string path) { State().assetsPath = std::move(path); }
+const std::string& Application::AssetsPath() {
+    return State().assetsPath;
+}
+void Application::SetAssetsPath(std::string path) {
+    State().assetsPath = std::move(path);
+}
 
 std::string Application::AssetsUrl(const std::string& relative) {
     return "file://" + State().assetsPath + "/" + relative;
 }
 
-void Application::Quit() { State().quit = true; }
-bool Application::IsQuitRequested() { return State().quit; }
-void Application::ResetQuit() { State().quit = false; }
+void Application::Quit() {
+    State().quit = true;
+}
+bool Application::IsQuitRequested() {
+    return State().quit;
+}
+void Application::ResetQuit() {
+    State().quit = false;
+}
 
 void Application::OpenUrl(const std::string& url) {
     auto& state = State();
     state.opened.push_back(url);
     Log::Info("Open URL: " + url);
-    if (state.opener) state.opener(url);
+    if (state.opener)
+        state.opener(url);
 }
 
 void Application::SetUrlOpener(std::function<void(const std::string&)> opener) {
     State().opener = std::move(opener);
 }
 
-const std::vector<std::string>& Application::OpenedUrls() { return State().opened; }
-void Application::ClearOpenedUrls() { State().opened.clear(); }
+const std::vector<std::string>& Application::OpenedUrls() {
+    return State().opened;
+}
+void Application::ClearOpenedUrls() {
+    State().opened.clear();
+}
 
 }  // namespace engine

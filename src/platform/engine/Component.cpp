@@ -6,14 +6,17 @@
 
 namespace engine {
 
-Scene& Component::GetScene() const { return m_gameObject->GetScene(); }
+Scene& Component::GetScene() const {
+    return m_gameObject->GetScene();
+}
 
 bool Component::IsActiveAndEnabled() const {
     return m_enabled && !m_destroyed && m_gameObject->IsActiveInHierarchy();
 }
 
 void Component::SetEnabled(bool enabled) {
-    if (m_enabled == enabled) return;
+    if (m_enabled == enabled)
+        return;
     m_enabled = enabled;
     Scene& scene = GetScene();
     if (enabled) {
@@ -24,7 +27,8 @@ void Component::SetEnabled(bool enabled) {
 }
 
 TaskHandle Component::StartTask(Task task) {
-    if (!task.IsValid()) return {};
+    if (!task.IsValid())
+        return {};
     if (m_destroyed || !m_gameObject->IsActiveInHierarchy()) {
         Log::Error("Frame task not started: its host '" + m_gameObject->Path() + "' is inactive");
         return {};
@@ -33,6 +37,8 @@ TaskHandle Component::StartTask(Task task) {
     return scene.Tasks().Start(*this, std::move(task), scene.Now(), scene.Frame());
 }
 
-void Component::StopAllTasks() { GetScene().Tasks().StopAllOf(*this); }
+void Component::StopAllTasks() {
+    GetScene().Tasks().StopAllOf(*this);
+}
 
 }  // namespace engine

@@ -12,10 +12,12 @@ class GameObject;
 class Scene;
 
 // Declares a component type's name, used by the scene file and the command line.
-#define ENGINE_COMPONENT(Type)                                                    \
-public:                                                                           \
-    static constexpr std::string_view StaticTypeName = #Type;                     \
-    std::string_view TypeName() const override { return StaticTypeName; }
+#define ENGINE_COMPONENT(Type)                                \
+public:                                                       \
+    static constexpr std::string_view StaticTypeName = #Type; \
+    std::string_view TypeName() const override {              \
+        return StaticTypeName;                                \
+    }
 
 // A behaviour attached to a scene object. Its steps run in this order: creation (when the object
 // is first active: at scene load after every field is bound, or inside AddComponent), enable,

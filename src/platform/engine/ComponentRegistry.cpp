@@ -17,15 +17,19 @@ bool ComponentRegistry::Register(std::string_view name, Factory factory) {
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) {
     auto it = Table().find(name);
-    if (it == Table().end()) return nullptr;
+    if (it == Table().end())
+        return nullptr;
     return it->second();
 }
 
-bool ComponentRegistry::IsRegistered(std::string_view name) { return Table().contains(name); }
+bool ComponentRegistry::IsRegistered(std::string_view name) {
+    return Table().contains(name);
+}
 
 std::vector<std::string> ComponentRegistry::Names() {
     std::vector<std::string> names;
-    for (auto& [name, factory] : Table()) names.push_back(name);
+    for (auto& [name, factory] : Table())
+        names.push_back(name);
     return names;
 }
 

@@ -30,7 +30,8 @@ private:
     static std::map<std::string, Factory, std::less<>>& Table();
 };
 
-#define ENGINE_REGISTER_COMPONENT(Type) \
-    [[maybe_unused]] static const bool s_registered##Type = ::engine::ComponentRegistry::Register<Type>()
+#define ENGINE_REGISTER_COMPONENT(Type)                     \
+    [[maybe_unused]] static const bool s_registered##Type = \
+        ::engine::ComponentRegistry::Register<Type>()
 
 }  // namespace engine

@@ -15,7 +15,8 @@ Engine* s_current = nullptr;
 std::uint64_t s_generation = 0;
 
 double RealSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 }  // namespace
 
@@ -38,9 +39,13 @@ Engine& Engine::Current() {
     return *s_current;
 }
 
-bool Engine::HasCurrent() { return s_current != nullptr; }
+bool Engine::HasCurrent() {
+    return s_current != nullptr;
+}
 
-std::uint64_t Engine::Generation() { return s_generation; }
+std::uint64_t Engine::Generation() {
+    return s_generation;
+}
 
 void Engine::RunFrame() {
     double delta = m_clock->Tick();
@@ -58,7 +63,8 @@ void Engine::RunFrame() {
 }
 
 void Engine::KeepPace() {
-    if (!m_clock->IsFixedStep()) return;
+    if (!m_clock->IsFixedStep())
+        return;
     if (ExternalWork::Pending() == 0) {
         m_pacing = false;
         return;
@@ -70,7 +76,8 @@ void Engine::KeepPace() {
         return;
     }
     double ahead = (m_time - m_paceGameStart) - (RealSeconds() - m_paceRealStart);
-    if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+    if (ahead > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
 }
 
 void Engine::RunUntilQuit(std::uint64_t maxFrames) {
@@ -102,12 +109,19 @@ void Engine::RemoveFrameHook(int token) {
 
 void Engine::RunHooks(FramePhase phase) {
     for (size_t i = 0; i < m_hooks.size(); ++i) {
-        if (m_hooks[i].phase == phase) m_hooks[i].run();
+        if (m_hooks[i].phase == phase)
+            m_hooks[i].run();
     }
 }
 
-double Time::Now() { return Engine::Current().Time(); }
-float Time::DeltaTime() { return Engine::Current().DeltaTime(); }
-std::uint64_t Time::FrameCount() { return Engine::Current().FrameCount(); }
+double Time::Now() {
+    return Engine::Current().Time();
+}
+float Time::DeltaTime() {
+    return Engine::Current().DeltaTime();
+}
+std::uint64_t Time::FrameCount() {
+    return Engine::Current().FrameCount();
+}
 
 }  // namespace engine

@@ -32,7 +32,8 @@ public:
     void Invoke(Args... args) const {
         auto snapshot = m_handlers;
         for (auto& [token, handler] : snapshot) {
-            if (handler) handler(args...);
+            if (handler)
+                handler(args...);
         }
     }
 

@@ -91,10 +91,14 @@ public:
 //   constexpr std::array<std::string_view, N> EnumNames(MyEnum) { return {"A", "B"}; }
 // in order of their numbers from 0. Without it, the scene gives numbers.
 template <class E>
-concept NamedEnum = requires(E e) { EnumNames(e); };
+concept NamedEnum = requires(E e) {
+    EnumNames(e);
+};
 
 template <class T>
-concept Reflectable = requires(T& t, FieldVisitor& v) { t.Reflect(v); };
+concept Reflectable = requires(T& t, FieldVisitor& v) {
+    t.Reflect(v);
+};
 
 namespace detail {
 
@@ -127,9 +131,7 @@ public:
             return "Component";
         }
     }
-    Object* Current() const override {
-        return m_handle.IsAlive() ? FromHandle() : nullptr;
-    }
+    Object* Current() const override { return m_handle.IsAlive() ? FromHandle() : nullptr; }
     bool Assign(GameObject* object) override {
         if (!object) {
             m_handle.Reset();
@@ -139,7 +141,8 @@ public:
         if constexpr (std::is_same_v<T, GameObject>) {
             target = AsObject(object);
         } else {
-            target = FindComponentOf(object, [](Object* o) { return dynamic_cast<T*>(o) != nullptr; });
+            target =
+                FindComponentOf(object, [](Object* o) { return dynamic_cast<T*>(o) != nullptr; });
         }
         m_handle = Handle<T>::FromObject(target);
         return target != nullptr;

@@ -9,27 +9,32 @@
 namespace engine {
 
 std::string GameObject::Path() const {
-    if (!m_parent) return m_name;
+    if (!m_parent)
+        return m_name;
     return m_parent->Path() + "/" + m_name;
 }
 
 bool GameObject::IsActiveInHierarchy() const {
     for (const GameObject* o = this; o; o = o->m_parent) {
-        if (!o->m_activeSelf) return false;
+        if (!o->m_activeSelf)
+            return false;
     }
     return true;
 }
 
 void GameObject::CollectSubtree(std::vector<GameObject*>& out) {
     out.push_back(this);
-    for (auto& child : m_children) child->CollectSubtree(out);
+    for (auto& child : m_children)
+        child->CollectSubtree(out);
 }
 
 void GameObject::SetActive(bool active) {
-    if (m_activeSelf == active) return;
+    if (m_activeSelf == active)
+        return;
     bool wasActive = IsActiveInHierarchy();
     m_activeSelf = active;
-    if (wasActive != IsActiveInHierarchy()) ApplyActivityChange(!wasActive);
+    if (wasActive != IsActiveInHierarchy())
+        ApplyActivityChange(!wasActive);
 }
 
 void GameObject::ApplyActivityChange(bool nowActive) {
@@ -38,11 +43,13 @@ void GameObject::ApplyActivityChange(bool nowActive) {
     // Handles, because a step may destroy or move what comes after it.
     std::vector<Handle<Component>> affected;
     for (GameObject* o : subtree) {
-        for (auto& c : o->m_components) affected.emplace_back(c.get());
+        for (auto& c : o->m_components)
+            affected.emplace_back(c.get());
     }
     for (auto& handle : affected) {
         Component* c = handle.Get();
-        if (!c) continue;
+        if (!c)
+            continue;
         if (nowActive) {
             m_scene->Activate(*c);  // skips those still under an inactive object
         } else {
@@ -54,20 +61,23 @@ void GameObject::ApplyActivityChange(bool nowActive) {
 
 GameObject* GameObject::FindChild(std::string_view name) const {
     for (auto& child : m_children) {
-        if (child->m_name == name) return child.get();
+        if (child->m_name == name)
+            return child.get();
     }
     return nullptr;
 }
 
 bool GameObject::IsDescendantOf(const GameObject& ancestor) const {
     for (const GameObject* o = m_parent; o; o = o->m_parent) {
-        if (o == &ancestor) return true;
+        if (o == &ancestor)
+            return true;
     }
     return false;
 }
 
 void GameObject::SetParent(GameObject* parent) {
-    if (parent == m_parent) return;
+    if (parent == m_parent)
+        return;
     assert((!parent || (parent != this && !parent->IsDescendantOf(*this))) &&
            "SetParent: an object can't become its own descendant");
     bool wasActive = IsActiveInHierarchy();
@@ -78,12 +88,14 @@ void GameObject::SetParent(GameObject* parent) {
     } else {
         m_scene->m_roots.push_back(std::move(self));
     }
-    if (wasActive != IsActiveInHierarchy()) ApplyActivityChange(!wasActive);
+    if (wasActive != IsActiveInHierarchy())
+        ApplyActivityChange(!wasActive);
 }
 
 Component* GameObject::AddComponent(std::string_view typeName) {
     auto component = ComponentRegistry::Create(typeName);
-    if (!component) return nullptr;
+    if (!component)
+        return nullptr;
     Component* raw = component.get();
     AttachComponent(std::move(component));
     return raw;
@@ -98,11 +110,14 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
 
 namespace detail {
 
-Object* AsObject(GameObject* object) { return object; }
+Object* AsObject(GameObject* object) {
+    return object;
+}
 
 Object* FindComponentOf(GameObject* object, bool (*matches)(Object*)) {
     for (auto& c : object->Components()) {
-        if (!c->IsDestroyed() && matches(c.get())) return c.get();
+        if (!c->IsDestroyed() && matches(c.get()))
+            return c.get();
     }
     return nullptr;
 }
@@ -111,7 +126,8 @@ Object* FindComponentOf(GameObject* object, bool (*matches)(Object*)) {
 
 void GameObject::KeepAcrossSceneLoads() {
     GameObject* root = this;
-    while (root->m_parent) root = root->m_parent;
+    while (root->m_parent)
+        root = root->m_parent;
     root->m_keepAcrossLoads = true;
 }
 

@@ -55,8 +55,10 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : m_components) {
-            if (c->m_destroyed) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (c->m_destroyed)
+                continue;
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                return t;
         }
         return nullptr;
     }
@@ -64,15 +66,18 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (auto& c : m_components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroyed) found.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->m_destroyed)
+                found.push_back(t);
         }
         return found;
     }
     template <class T>
     T* GetComponentInChildren() const {
-        if (auto* t = GetComponent<T>()) return t;
+        if (auto* t = GetComponent<T>())
+            return t;
         for (auto& child : m_children) {
-            if (auto* t = child->GetComponentInChildren<T>()) return t;
+            if (auto* t = child->GetComponentInChildren<T>())
+                return t;
         }
         return nullptr;
     }
@@ -87,7 +92,8 @@ public:
     // Internal: the scene loader sets the flag before any step may run.
     void SetActiveDuringLoad(bool active) { m_activeSelf = active; }
     // Internal: used by Scene. Public only so std::make_unique can reach it.
-    explicit GameObject(Scene& scene, std::string name) : m_scene(&scene), m_name(std::move(name)) {}
+    explicit GameObject(Scene& scene, std::string name)
+        : m_scene(&scene), m_name(std::move(name)) {}
 
 private:
     friend class Scene;
@@ -111,6 +117,5 @@ template <class T>
 T* Component::GetComponent() const {
     return m_gameObject->GetComponent<T>();
 }
-
 
 }  // namespace engine

@@ -11,10 +11,12 @@ using nlohmann::json;
 
 JsonFieldBinder::JsonFieldBinder(const json& source, const Scene* scene, std::string context)
     : m_source(&source), m_scene(scene), m_context(std::move(context)) {
-    if (!source.is_object()) throw BindError(m_context + ": expected an object");
+    if (!source.is_object())
+        throw BindError(m_context + ": expected an object");
 }
 
-JsonFieldBinder JsonFieldBinder::ForValue(const json& value, const Scene* scene, std::string context) {
+JsonFieldBinder JsonFieldBinder::ForValue(const json& value, const Scene* scene,
+                                          std::string context) {
     static const json kEmpty = json::object();
     JsonFieldBinder binder(kEmpty, scene, std::move(context));
     binder.m_source = &value;
@@ -23,7 +25,8 @@ JsonFieldBinder JsonFieldBinder::ForValue(const json& value, const Scene* scene,
 }
 
 std::string JsonFieldBinder::Context(std::string_view name) const {
-    if (name.empty()) return m_context;
+    if (name.empty())
+        return m_context;
     return m_context + ", field '" + std::string(name) + "'";
 }
 
@@ -32,41 +35,50 @@ void JsonFieldBinder::Fail(std::string_view name, const std::string& problem) co
 }
 
 const json* JsonFieldBinder::Take(std::string_view name) {
-    if (m_single) return name.empty() ? m_source : nullptr;
+    if (m_single)
+        return name.empty() ? m_source : nullptr;
     auto it = m_source->find(name);
-    if (it == m_source->end()) return nullptr;
+    if (it == m_source->end())
+        return nullptr;
     m_consumed.emplace(name);
     return &*it;
 }
 
 void JsonFieldBinder::CheckAllConsumed() const {
-    if (m_single) return;
+    if (m_single)
+        return;
     for (auto& [key, value] : m_source->items()) {
-        if (!m_consumed.contains(key)) throw BindError(m_context + ": unknown field '" + key + "'");
+        if (!m_consumed.contains(key))
+            throw BindError(m_context + ": unknown field '" + key + "'");
     }
 }
 
 void JsonFieldBinder::Visit(std::string_view name, bool& value) {
     if (const json* v = Take(name)) {
-        if (!v->is_boolean()) Fail(name, "expected true or false");
+        if (!v->is_boolean())
+            Fail(name, "expected true or false");
         value = v->get<bool>();
     }
 }
 
 void JsonFieldBinder::Visit(std::string_view name, int& value) {
     if (const json* v = Take(name)) {
-        if (!v->is_number_integer()) Fail(name, "expected a whole number");
+        if (!v->is_number_integer())
+            Fail(name, "expected a whole number");
         auto n = v->get<long long>();
-        if (n < INT32_MIN || n > INT32_MAX) Fail(name, "number out of range");
+        if (n < INT32_MIN || n > INT32_MAX)
+            Fail(name, "number out of range");
         value = static_cast<int>(n);
     }
 }
 
 void JsonFieldBinder::Visit(std::string_view name, float& value) {
     if (const json* v = Take(name)) {
-        if (!v->is_number()) Fail(name, "expected a number");
+        if (!v->is_number())
+            Fail(name, "expected a number");
         double d = v->get<double>();
-        if (!std::isfinite(static_cast<float>(d))) Fail(name, "number out of range");
+        if (!std::isfinite(static_cast<float>(d)))
+            Fail(name, "number out of range");
         value = static_cast<float>(d);
     }
 }
@@ -77,16 +89,19 @@ void JsonFieldBinder::Visit(std::string_view name, std::string& value) {
             value.clear();
             return;
         }
-        if (!v->is_string()) Fail(name, "expected a string");
+        if (!v->is_string())
+            Fail(name, "expected a string");
         value = v->get<std::string>();
     }
 }
 
 namespace {
 bool ReadFloats(const json& v, float* out, size_t min, size_t max) {
-    if (!v.is_array() || v.size() < min || v.size() > max) return false;
+    if (!v.is_array() || v.size() < min || v.size() > max)
+        return false;
     for (size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number()) return false;
+        if (!v[i].is_number())
+            return false;
         out[i] = v[i].get<float>();
     }
     return true;
@@ -96,7 +111,8 @@ bool ReadFloats(const json& v, float* out, size_t min, size_t max) {
 void JsonFieldBinder::Visit(std::string_view name, Vec2& value) {
     if (const json* v = Take(name)) {
         float xy[2];
-        if (!ReadFloats(*v, xy, 2, 2)) Fail(name, "expected [x, y]");
+        if (!ReadFloats(*v, xy, 2, 2))
+            Fail(name, "expected [x, y]");
         value = {xy[0], xy[1]};
     }
 }
@@ -110,12 +126,15 @@ void JsonFieldBinder::Visit(std::string_view name, Color& value) {
                 text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
                 Fail(name, "expected \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a]");
             }
-            auto channel = [&](size_t at) { return std::stoi(text.substr(at, 2), nullptr, 16) / 255.0f; };
+            auto channel = [&](size_t at) {
+                return std::stoi(text.substr(at, 2), nullptr, 16) / 255.0f;
+            };
             value = {channel(1), channel(3), channel(5), text.size() == 9 ? channel(7) : 1.0f};
             return;
         }
         float rgba[4] = {1, 1, 1, 1};
-        if (!ReadFloats(*v, rgba, 3, 4)) Fail(name, "expected \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a]");
+        if (!ReadFloats(*v, rgba, 3, 4))
+            Fail(name, "expected \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a]");
         value = {rgba[0], rgba[1], rgba[2], rgba[3]};
     }
 }
@@ -133,23 +152,28 @@ void JsonFieldBinder::VisitEnum(std::string_view name, int& value,
             }
             Fail(name, "unknown value '" + text + "'");
         }
-        if (!v->is_number_integer()) Fail(name, "expected a value name or number");
+        if (!v->is_number_integer())
+            Fail(name, "expected a value name or number");
         value = v->get<int>();
     }
 }
 
 void JsonFieldBinder::VisitReference(std::string_view name, ReferenceSlot& slot) {
     const json* v = Take(name);
-    if (!v) return;
+    if (!v)
+        return;
     if (v->is_null() || (v->is_string() && v->get<std::string>().empty())) {
         slot.Assign(nullptr);
         return;
     }
-    if (!v->is_string()) Fail(name, "expected an object path");
-    if (!m_scene) return;
+    if (!v->is_string())
+        Fail(name, "expected an object path");
+    if (!m_scene)
+        return;
     std::string path = v->get<std::string>();
     GameObject* object = m_scene->Find(path);
-    if (!object) Fail(name, "no object at '" + path + "'");
+    if (!object)
+        Fail(name, "no object at '" + path + "'");
     if (!slot.Assign(object)) {
         Fail(name, "'" + path + "' has no " + std::string(slot.TargetTypeName()) + " component");
     }
@@ -158,7 +182,8 @@ void JsonFieldBinder::VisitReference(std::string_view name, ReferenceSlot& slot)
 void JsonFieldBinder::VisitRecord(std::string_view name,
                                   const std::function<void(FieldVisitor&)>& reflect) {
     const json* v = Take(name);
-    if (!v) return;
+    if (!v)
+        return;
     JsonFieldBinder nested(*v, m_scene, Context(name));
     reflect(nested);
     nested.CheckAllConsumed();
@@ -166,8 +191,10 @@ void JsonFieldBinder::VisitRecord(std::string_view name,
 
 void JsonFieldBinder::VisitList(std::string_view name, ListAccess& list) {
     const json* v = Take(name);
-    if (!v) return;
-    if (!v->is_array()) Fail(name, "expected a list");
+    if (!v)
+        return;
+    if (!v->is_array())
+        Fail(name, "expected a list");
     list.Resize(v->size());
     for (size_t i = 0; i < v->size(); ++i) {
         JsonFieldBinder element =
@@ -178,8 +205,10 @@ void JsonFieldBinder::VisitList(std::string_view name, ListAccess& list) {
 
 void JsonFieldBinder::VisitCalls(std::string_view name, PersistentCalls& calls) {
     const json* v = Take(name);
-    if (!v) return;
-    if (!v->is_array()) Fail(name, "expected a list of calls");
+    if (!v)
+        return;
+    if (!v->is_array())
+        Fail(name, "expected a list of calls");
     std::vector<PersistentCall> declared;
     std::vector<std::function<void()>> resolved;
     for (size_t i = 0; i < v->size(); ++i) {
@@ -195,7 +224,8 @@ void JsonFieldBinder::VisitCalls(std::string_view name, PersistentCalls& calls) 
         }
         if (m_scene) {
             GameObject* object = m_scene->Find(call.target);
-            if (!object) throw BindError(where + ": no object at '" + call.target + "'");
+            if (!object)
+                throw BindError(where + ": no object at '" + call.target + "'");
             Component* component = nullptr;
             for (auto& c : object->Components()) {
                 if (c->TypeName() == call.component) {
@@ -216,14 +246,16 @@ void JsonFieldBinder::VisitCalls(std::string_view name, PersistentCalls& calls) 
             std::string operation = call.operation;
             resolved.push_back([target, operation] {
                 if (Component* c = target.Get()) {
-                    if (auto op = FindOperation(*c, operation)) op();
+                    if (auto op = FindOperation(*c, operation))
+                        op();
                 }
             });
         }
         declared.push_back(std::move(call));
     }
     calls.SetDeclared(std::move(declared));
-    if (m_scene) calls.SetResolved(std::move(resolved));
+    if (m_scene)
+        calls.SetResolved(std::move(resolved));
 }
 
 namespace {
@@ -244,7 +276,8 @@ public:
     void VisitList(std::string_view, ListAccess&) override {}
     void VisitCalls(std::string_view, PersistentCalls&) override {}
     void Operation(std::string_view name, const std::function<void()>& invoke) override {
-        if (name == m_name && !m_found) m_found = invoke;
+        if (name == m_name && !m_found)
+            m_found = invoke;
     }
     std::function<void()> Found() const { return m_found; }
 

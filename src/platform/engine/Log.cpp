@@ -23,21 +23,31 @@ SinkTable& Table() {
 
 std::string_view LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& table = Table();
     std::lock_guard lock(table.mutex);
-    for (auto& [token, sink] : table.sinks) sink->Write(level, text);
+    for (auto& [token, sink] : table.sinks)
+        sink->Write(level, text);
 }
 
 int Log::AddSink(std::shared_ptr<LogSink> sink) {
@@ -61,14 +71,17 @@ void ConsoleLogSink::Write(LogLevel level, std::string_view text) {
     std::fflush(out);
 }
 
-JsonLinesLogSink::JsonLinesLogSink(const std::string& path) : m_file(std::fopen(path.c_str(), "a")) {}
+JsonLinesLogSink::JsonLinesLogSink(const std::string& path)
+    : m_file(std::fopen(path.c_str(), "a")) {}
 
 JsonLinesLogSink::~JsonLinesLogSink() {
-    if (m_file) std::fclose(m_file);
+    if (m_file)
+        std::fclose(m_file);
 }
 
 void JsonLinesLogSink::Write(LogLevel level, std::string_view text) {
-    if (!m_file) return;
+    if (!m_file)
+        return;
     nlohmann::json line = {{"level", LogLevelName(level)}, {"text", text}};
     // Replace rather than throw on invalid UTF-8: a log line must never take the app down.
     std::string encoded = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -87,7 +100,9 @@ std::vector<LogLine> CaptureLogSink::Lines() const {
     return m_lines;
 }
 
-bool CaptureLogSink::Contains(std::string_view text) const { return Count(text) > 0; }
+bool CaptureLogSink::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 size_t CaptureLogSink::Count(std::string_view text) const {
     std::lock_guard lock(m_mutex);
@@ -103,6 +118,8 @@ void CaptureLogSink::Clear() {
 ScopedLogCapture::ScopedLogCapture()
     : m_sink(std::make_shared<CaptureLogSink>()), m_token(Log::AddSink(m_sink)) {}
 
-ScopedLogCapture::~ScopedLogCapture() { Log::RemoveSink(m_token); }
+ScopedLogCapture::~ScopedLogCapture() {
+    Log::RemoveSink(m_token);
+}
 
 }  // namespace engine

@@ -17,7 +17,8 @@ void MainThreadQueue::Drain() {
         batch.swap(s_work);
     }
     for (auto& work : batch) {
-        if (work) work();
+        if (work)
+            work();
     }
 }
 

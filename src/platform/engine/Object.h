@@ -36,11 +36,11 @@ public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(T* target) {
-        if (target) m_lifetime = static_cast<const Object*>(target)->Lifetime();
+        if (target)
+            m_lifetime = static_cast<const Object*>(target)->Lifetime();
     }
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Handle(const Handle<U>& other) : Handle(other.Get()) {}
+    requires std::is_base_of_v<T, U> Handle(const Handle<U>& other) : Handle(other.Get()) {}
 
     bool IsAlive() const { return m_lifetime && m_lifetime->target; }
     explicit operator bool() const { return IsAlive(); }
@@ -54,7 +54,8 @@ public:
     // For code that holds the target only as an Object (its type checked by the caller).
     static Handle FromObject(const Object* object) {
         Handle handle;
-        if (object) handle.m_lifetime = object->Lifetime();
+        if (object)
+            handle.m_lifetime = object->Lifetime();
         return handle;
     }
 

@@ -6,7 +6,8 @@
 namespace engine {
 
 // A scene object's layout rectangle, relative to its parent's: anchors as fractions of the parent
-// rectangle, a position of the pivot relative to the anchors, and a size added to the anchors' span.
+// rectangle, a position of the pivot relative to the anchors, and a size added to the anchors'
+// span.
 struct RectTransform {
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};

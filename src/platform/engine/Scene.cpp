@@ -10,7 +10,9 @@ namespace engine {
 
 Scene::Scene() : m_tasks(std::make_shared<TaskScheduler>()) {}
 
-Scene::~Scene() { Clear(); }
+Scene::~Scene() {
+    Clear();
+}
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
     auto object = std::make_unique<GameObject>(*this, std::move(name));
@@ -25,7 +27,8 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
 }
 
 GameObject* Scene::Find(std::string_view path) const {
-    if (path.empty()) return nullptr;
+    if (path.empty())
+        return nullptr;
     size_t slash = path.find('/');
     std::string_view first = path.substr(0, slash);
     GameObject* current = nullptr;
@@ -46,7 +49,8 @@ GameObject* Scene::Find(std::string_view path) const {
 std::vector<Component*> Scene::AllComponents() const {
     std::vector<Component*> all;
     for (auto& handle : m_components) {
-        if (Component* c = handle.Get(); c && !c->m_destroyed) all.push_back(c);
+        if (Component* c = handle.Get(); c && !c->m_destroyed)
+            all.push_back(c);
     }
     return all;
 }
@@ -55,26 +59,32 @@ void Scene::OnComponentAttached(Component& component) {
     m_components.emplace_back(&component);
     std::string error;
     ApplyOverrides(component, error);
-    if (!error.empty()) Log::Error(error);
-    if (!m_loading) Activate(component);
+    if (!error.empty())
+        Log::Error(error);
+    if (!m_loading)
+        Activate(component);
 }
 
 void Scene::Activate(Component& c) {
-    if (c.m_destroyed || !c.m_gameObject->IsActiveInHierarchy()) return;
+    if (c.m_destroyed || !c.m_gameObject->IsActiveInHierarchy())
+        return;
     if (!c.m_created) {
         c.m_created = true;
         c.OnCreate();
-        if (c.m_destroyed || !c.m_gameObject->IsActiveInHierarchy()) return;
+        if (c.m_destroyed || !c.m_gameObject->IsActiveInHierarchy())
+            return;
     }
     if (c.m_enabled && !c.m_live) {
         c.m_live = true;
         c.OnEnable();
-        if (!c.m_started) m_pendingStart.emplace_back(&c);
+        if (!c.m_started)
+            m_pendingStart.emplace_back(&c);
     }
 }
 
 void Scene::Deactivate(Component& c) {
-    if (!c.m_live) return;
+    if (!c.m_live)
+        return;
     c.m_live = false;
     c.OnDisable();
 }
@@ -85,7 +95,8 @@ void Scene::RunStartSteps() {
     m_pendingStart.clear();
     for (auto& handle : due) {
         Component* c = handle.Get();
-        if (!c || c->m_started || c->m_destroyed) continue;
+        if (!c || c->m_started || c->m_destroyed)
+            continue;
         if (!c->m_live) {
             continue;  // queued again by its next enable step
         }
@@ -98,7 +109,8 @@ void Scene::RunUpdateSteps() {
     size_t count = m_components.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = m_components[i].Get();
-        if (c && c->m_live && c->m_started && !c->m_destroyed) c->OnUpdate();
+        if (c && c->m_live && c->m_started && !c->m_destroyed)
+            c->OnUpdate();
     }
 }
 
@@ -109,13 +121,15 @@ void Scene::RunTasks(double now, std::uint64_t frame) {
 }
 
 void Scene::Destroy(GameObject& object) {
-    if (object.m_destroyPending) return;
+    if (object.m_destroyPending)
+        return;
     object.m_destroyPending = true;
     m_destroyObjects.emplace_back(&object);
 }
 
 void Scene::Destroy(Component& component) {
-    if (component.m_destroyPending) return;
+    if (component.m_destroyPending)
+        return;
     component.m_destroyPending = true;
     m_destroyComponents.emplace_back(&component);
 }
@@ -126,25 +140,30 @@ void Scene::ProcessDestroyed() {
         auto components = std::move(m_destroyComponents);
         m_destroyComponents.clear();
         for (auto& handle : components) {
-            if (Component* c = handle.Get()) DestroyComponentNow(*c);
+            if (Component* c = handle.Get())
+                DestroyComponentNow(*c);
         }
         auto objects = std::move(m_destroyObjects);
         m_destroyObjects.clear();
         for (auto& handle : objects) {
-            if (GameObject* o = handle.Get()) DestroyNow(*o);
+            if (GameObject* o = handle.Get())
+                DestroyNow(*o);
         }
     }
     std::erase_if(m_components, [](const Handle<Component>& h) { return !h.IsAlive(); });
 }
 
 void Scene::DestroyComponentNow(Component& c) {
-    if (c.m_destroyed) return;
+    if (c.m_destroyed)
+        return;
     Deactivate(c);
     m_tasks->StopAllOf(c);
     c.m_destroyed = true;
-    if (c.m_created) c.OnDestroy();
+    if (c.m_created)
+        c.OnDestroy();
     GameObject& owner = *c.m_gameObject;
-    std::erase_if(owner.m_components, [&c](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+    std::erase_if(owner.m_components,
+                  [&c](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
 
 void Scene::DestroyNow(GameObject& object) {
@@ -153,16 +172,19 @@ void Scene::DestroyNow(GameObject& object) {
     for (GameObject* o : subtree) {
         o->m_destroyPending = true;
         for (auto& c : o->m_components) {
-            if (c->m_destroyed) continue;
+            if (c->m_destroyed)
+                continue;
             Deactivate(*c);
             m_tasks->StopAllOf(*c);
         }
     }
     for (GameObject* o : subtree) {
         for (auto& c : o->m_components) {
-            if (c->m_destroyed) continue;
+            if (c->m_destroyed)
+                continue;
             c->m_destroyed = true;
-            if (c->m_created) c->OnDestroy();
+            if (c->m_created)
+                c->OnDestroy();
         }
     }
     std::unique_ptr<GameObject> owned = Detach(object);
@@ -171,8 +193,9 @@ void Scene::DestroyNow(GameObject& object) {
 
 std::unique_ptr<GameObject> Scene::Detach(GameObject& object) {
     auto& siblings = object.m_parent ? object.m_parent->m_children : m_roots;
-    auto it = std::find_if(siblings.begin(), siblings.end(),
-                           [&object](const std::unique_ptr<GameObject>& p) { return p.get() == &object; });
+    auto it = std::find_if(
+        siblings.begin(), siblings.end(),
+        [&object](const std::unique_ptr<GameObject>& p) { return p.get() == &object; });
     assert(it != siblings.end() && "Detach: object is not where its parent says");
     std::unique_ptr<GameObject> owned = std::move(*it);
     siblings.erase(it);
@@ -181,13 +204,15 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& object) {
 
 void Scene::UnloadUnkept() {
     for (auto& root : m_roots) {
-        if (!root->m_keepAcrossLoads) Destroy(*root);
+        if (!root->m_keepAcrossLoads)
+            Destroy(*root);
     }
     ProcessDestroyed();
 }
 
 void Scene::Clear() {
-    for (auto& root : m_roots) Destroy(*root);
+    for (auto& root : m_roots)
+        Destroy(*root);
     ProcessDestroyed();
     m_tasks->StopAll();
     m_pendingStart.clear();

@@ -46,7 +46,8 @@ public:
     template <class T>
     T* FindComponent() const {
         for (auto& root : m_roots) {
-            if (auto* t = root->GetComponentInChildren<T>()) return t;
+            if (auto* t = root->GetComponentInChildren<T>())
+                return t;
         }
         return nullptr;
     }

@@ -19,38 +19,46 @@ struct PendingBind {
     std::string context;
 };
 
-std::string ObjectContext(const std::string& path) { return "object '" + path + "'"; }
+std::string ObjectContext(const std::string& path) {
+    return "object '" + path + "'";
+}
 
 void BuildObject(Scene& scene, const json& node, GameObject* parent,
                  std::vector<PendingBind>& binds, std::vector<Handle<GameObject>>& created) {
     if (!node.is_object()) {
-        throw BindError((parent ? ObjectContext(parent->Path()) + ": a child" : std::string("an object")) +
-                        " must be a JSON object");
+        throw BindError(
+            (parent ? ObjectContext(parent->Path()) + ": a child" : std::string("an object")) +
+            " must be a JSON object");
     }
     auto nameIt = node.find("name");
     if (nameIt == node.end() || !nameIt->is_string() || nameIt->get<std::string>().empty()) {
-        throw BindError((parent ? ObjectContext(parent->Path()) + ": a child" : std::string("a root object")) +
-                        " has no name");
+        throw BindError(
+            (parent ? ObjectContext(parent->Path()) + ": a child" : std::string("a root object")) +
+            " has no name");
     }
     std::string name = nameIt->get<std::string>();
     if (name.find('/') != std::string::npos) {
         throw BindError("object '" + name + "': a name can't contain '/'");
     }
     GameObject& object = scene.CreateObject(name, parent);
-    if (!parent) created.emplace_back(&object);
+    if (!parent)
+        created.emplace_back(&object);
     std::string context = ObjectContext(object.Path());
 
     for (auto& [key, value] : node.items()) {
-        if (key == "name" || key == "components" || key == "children") continue;
+        if (key == "name" || key == "components" || key == "children")
+            continue;
         if (key == "active") {
-            if (!value.is_boolean()) throw BindError(context + ", field 'active': expected true or false");
+            if (!value.is_boolean())
+                throw BindError(context + ", field 'active': expected true or false");
             // Set directly: no steps run before every field is bound.
             object.SetActiveDuringLoad(value.get<bool>());
         } else if (key == "keepAcrossLoads") {
             if (!value.is_boolean()) {
                 throw BindError(context + ", field 'keepAcrossLoads': expected true or false");
             }
-            if (value.get<bool>()) object.KeepAcrossSceneLoads();
+            if (value.get<bool>())
+                object.KeepAcrossSceneLoads();
         } else if (key == "rect") {
             JsonFieldBinder binder(value, nullptr, context + ", field 'rect'");
             object.Rect().Reflect(binder);
@@ -61,27 +69,33 @@ void BuildObject(Scene& scene, const json& node, GameObject* parent,
     }
 
     if (auto it = node.find("components"); it != node.end()) {
-        if (!it->is_array()) throw BindError(context + ", field 'components': expected a list");
+        if (!it->is_array())
+            throw BindError(context + ", field 'components': expected a list");
         for (auto& entry : *it) {
             if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
                 throw BindError(context + ": a component needs a \"type\"");
             }
             std::string type = entry["type"].get<std::string>();
             Component* component = object.AddComponent(type);
-            if (!component) throw BindError(context + ": unknown component type '" + type + "'");
-            binds.push_back({Handle<Component>(component), &entry, context + ", component '" + type + "'"});
+            if (!component)
+                throw BindError(context + ": unknown component type '" + type + "'");
+            binds.push_back(
+                {Handle<Component>(component), &entry, context + ", component '" + type + "'"});
         }
     }
     if (auto it = node.find("children"); it != node.end()) {
-        if (!it->is_array()) throw BindError(context + ", field 'children': expected a list");
-        for (auto& child : *it) BuildObject(scene, child, &object, binds, created);
+        if (!it->is_array())
+            throw BindError(context + ", field 'children': expected a list");
+        for (auto& child : *it)
+            BuildObject(scene, child, &object, binds, created);
     }
 }
 
 json OverrideValue(const std::string& text) {
     // A value that isn't JSON is a plain string, so URLs and paths need no quoting.
     json value = json::parse(text, nullptr, false);
-    if (value.is_discarded()) return json(text);
+    if (value.is_discarded())
+        return json(text);
     return value;
 }
 
@@ -99,7 +113,8 @@ void BindOverride(Component& component, const FieldOverride& o, const Scene* sce
 
 LoadResult Scene::LoadFromFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return LoadResult::Fail("Scene file '" + path + "' can't be read");
+    if (!file)
+        return LoadResult::Fail("Scene file '" + path + "' can't be read");
     std::stringstream text;
     text << file.rdbuf();
     return LoadFromText(text.str(), path);
@@ -108,19 +123,22 @@ LoadResult Scene::LoadFromFile(const std::string& path) {
 LoadResult Scene::LoadFromText(std::string_view text, std::string_view sourceName) {
     json document = json::parse(text, nullptr, false);
     std::string source(sourceName);
-    if (document.is_discarded()) return LoadResult::Fail(source + ": not valid JSON");
+    if (document.is_discarded())
+        return LoadResult::Fail(source + ": not valid JSON");
     if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) {
         return LoadResult::Fail(source + ": expected an object with an \"objects\" list");
     }
     for (auto& [key, value] : document.items()) {
-        if (key != "objects") return LoadResult::Fail(source + ": unknown field '" + key + "'");
+        if (key != "objects")
+            return LoadResult::Fail(source + ": unknown field '" + key + "'");
     }
 
     std::vector<PendingBind> binds;
     std::vector<Handle<GameObject>> created;
     m_loading = true;
     try {
-        for (auto& node : document["objects"]) BuildObject(*this, node, nullptr, binds, created);
+        for (auto& node : document["objects"])
+            BuildObject(*this, node, nullptr, binds, created);
         for (auto& bind : binds) {
             Component& component = *bind.component;
             JsonFieldBinder binder(*bind.fields, this, bind.context);
@@ -131,8 +149,10 @@ LoadResult Scene::LoadFromText(std::string_view text, std::string_view sourceNam
             binder.CheckAllConsumed();
             component.m_enabled = enabled;
             for (auto& o : m_overrides) {
-                if (o.componentType != component.TypeName()) continue;
-                if (!o.objectPath.empty() && o.objectPath != component.GetGameObject().Path()) continue;
+                if (o.componentType != component.TypeName())
+                    continue;
+                if (!o.objectPath.empty() && o.objectPath != component.GetGameObject().Path())
+                    continue;
                 BindOverride(component, o, this);
             }
         }
@@ -140,23 +160,28 @@ LoadResult Scene::LoadFromText(std::string_view text, std::string_view sourceNam
         m_loading = false;
         // Nothing of a failed file stays; none of its steps ran, so none run now.
         for (auto& handle : created) {
-            if (GameObject* object = handle.Get()) Detach(*object).reset();
+            if (GameObject* object = handle.Get())
+                Detach(*object).reset();
         }
         std::erase_if(m_components, [](const Handle<Component>& h) { return !h.IsAlive(); });
         return LoadResult::Fail(source + ": " + e.what());
     }
     m_loading = false;
     for (auto& bind : binds) {
-        if (Component* c = bind.component.Get()) Activate(*c);
+        if (Component* c = bind.component.Get())
+            Activate(*c);
     }
     return {};
 }
 
 void Scene::ApplyOverrides(Component& component, std::string& error) const {
-    if (m_loading) return;  // the loader applies them after the file's own fields
+    if (m_loading)
+        return;  // the loader applies them after the file's own fields
     for (auto& o : m_overrides) {
-        if (o.componentType != component.TypeName()) continue;
-        if (!o.objectPath.empty() && o.objectPath != component.GetGameObject().Path()) continue;
+        if (o.componentType != component.TypeName())
+            continue;
+        if (!o.objectPath.empty() && o.objectPath != component.GetGameObject().Path())
+            continue;
         try {
             BindOverride(component, o, this);
         } catch (const std::exception& e) {
@@ -168,7 +193,8 @@ void Scene::ApplyOverrides(Component& component, std::string& error) const {
 LoadResult Scene::ValidateOverrides() const {
     for (auto& o : m_overrides) {
         auto probe = ComponentRegistry::Create(o.componentType);
-        if (!probe) return LoadResult::Fail("--set: unknown component type '" + o.componentType + "'");
+        if (!probe)
+            return LoadResult::Fail("--set: unknown component type '" + o.componentType + "'");
         try {
             BindOverride(*probe, o, nullptr);
         } catch (const std::exception& e) {

@@ -41,14 +41,16 @@ std::suspend_always Task::promise_type::await_transform(Until wait) {
 
 Task& Task::operator=(Task&& other) noexcept {
     if (this != &other) {
-        if (m_handle) m_handle.destroy();
+        if (m_handle)
+            m_handle.destroy();
         m_handle = std::exchange(other.m_handle, {});
     }
     return *this;
 }
 
 Task::~Task() {
-    if (m_handle) m_handle.destroy();
+    if (m_handle)
+        m_handle.destroy();
 }
 
 bool TaskHandle::IsRunning() const {
@@ -57,7 +59,8 @@ bool TaskHandle::IsRunning() const {
 }
 
 void TaskHandle::Stop() {
-    if (auto scheduler = m_scheduler.lock()) scheduler->Stop(m_id);
+    if (auto scheduler = m_scheduler.lock())
+        scheduler->Stop(m_id);
 }
 
 }  // namespace engine

@@ -9,11 +9,14 @@ namespace {
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
-TaskScheduler::~TaskScheduler() { StopAll(); }
+TaskScheduler::~TaskScheduler() {
+    StopAll();
+}
 
 TaskHandle TaskScheduler::Start(Component& host, Task task, double now, std::uint64_t frame) {
     Task::CoroutineHandle coroutine = task.Release();
-    if (!coroutine) return {};
+    if (!coroutine)
+        return {};
     std::uint64_t id = m_nextId++;
     m_entries.push_back({id, &host, coroutine});
     m_now = now;
@@ -24,7 +27,8 @@ TaskHandle TaskScheduler::Start(Component& host, Task task, double now, std::uin
 
 void TaskScheduler::Prepare(Task::CoroutineHandle coroutine, double now, std::uint64_t frame) {
     auto& promise = coroutine.promise();
-    if (promise.waitPrepared) return;
+    if (promise.waitPrepared)
+        return;
     promise.waitPrepared = true;
     if (promise.waitKind == Task::WaitKind::Time) {
         promise.resumeAt = now + promise.waitSeconds;
@@ -50,7 +54,8 @@ void TaskScheduler::Resume(size_t index, double now, std::uint64_t frame) {
     } else {
         Prepare(coroutine, now, frame);
     }
-    if (m_passDepth == 0 && m_needsCompact) Compact();
+    if (m_passDepth == 0 && m_needsCompact)
+        Compact();
 }
 
 void TaskScheduler::RunDue(double now, std::uint64_t frame) {
@@ -59,14 +64,23 @@ void TaskScheduler::RunDue(double now, std::uint64_t frame) {
     size_t count = m_entries.size();
     for (size_t i = 0; i < count && i < m_entries.size(); ++i) {
         Entry& entry = m_entries[i];
-        if (!entry.coroutine || entry.stopRequested || entry.running) continue;
+        if (!entry.coroutine || entry.stopRequested || entry.running)
+            continue;
         auto& promise = entry.coroutine.promise();
         bool due = false;
         switch (promise.waitKind) {
-            case Task::WaitKind::Time: due = now + kTimeEpsilon >= promise.resumeAt; break;
-            case Task::WaitKind::Frame: due = frame >= promise.resumeFrame; break;
-            case Task::WaitKind::Condition: due = !promise.condition || promise.condition(); break;
-            case Task::WaitKind::None: due = true; break;
+            case Task::WaitKind::Time:
+                due = now + kTimeEpsilon >= promise.resumeAt;
+                break;
+            case Task::WaitKind::Frame:
+                due = frame >= promise.resumeFrame;
+                break;
+            case Task::WaitKind::Condition:
+                due = !promise.condition || promise.condition();
+                break;
+            case Task::WaitKind::None:
+                due = true;
+                break;
         }
         if (due) {
             ++m_passDepth;  // keep indices stable for the rest of this pass
@@ -74,19 +88,22 @@ void TaskScheduler::RunDue(double now, std::uint64_t frame) {
             --m_passDepth;
         }
     }
-    if (m_needsCompact) Compact();
+    if (m_needsCompact)
+        Compact();
 }
 
 TaskScheduler::Entry* TaskScheduler::Find(std::uint64_t id) {
     for (auto& entry : m_entries) {
-        if (entry.id == id) return &entry;
+        if (entry.id == id)
+            return &entry;
     }
     return nullptr;
 }
 
 const TaskScheduler::Entry* TaskScheduler::Find(std::uint64_t id) const {
     for (auto& entry : m_entries) {
-        if (entry.id == id) return &entry;
+        if (entry.id == id)
+            return &entry;
     }
     return nullptr;
 }
@@ -98,7 +115,8 @@ bool TaskScheduler::IsRunning(std::uint64_t id) const {
 
 void TaskScheduler::Stop(std::uint64_t id) {
     Entry* entry = Find(id);
-    if (!entry || !entry->coroutine) return;
+    if (!entry || !entry->coroutine)
+        return;
     if (entry->running) {
         // A task stopping itself ends at its next wait: its frame can't be destroyed while it runs.
         entry->stopRequested = true;
@@ -107,29 +125,34 @@ void TaskScheduler::Stop(std::uint64_t id) {
     entry->coroutine.destroy();
     entry->coroutine = {};
     m_needsCompact = true;
-    if (m_passDepth == 0) Compact();
+    if (m_passDepth == 0)
+        Compact();
 }
 
 void TaskScheduler::StopAllOf(const Component& host) {
     std::vector<std::uint64_t> ids;
     for (auto& entry : m_entries) {
-        if (entry.host == &host && entry.coroutine) ids.push_back(entry.id);
+        if (entry.host == &host && entry.coroutine)
+            ids.push_back(entry.id);
     }
-    for (auto id : ids) Stop(id);
+    for (auto id : ids)
+        Stop(id);
 }
 
 void TaskScheduler::StopAll() {
     std::vector<std::uint64_t> ids;
     for (auto& entry : m_entries) {
-        if (entry.coroutine) ids.push_back(entry.id);
+        if (entry.coroutine)
+            ids.push_back(entry.id);
     }
-    for (auto id : ids) Stop(id);
+    for (auto id : ids)
+        Stop(id);
 }
 
 size_t TaskScheduler::Count() const {
-    return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) {
-        return e.coroutine && !e.stopRequested;
-    }));
+    return static_cast<size_t>(
+        std::count_if(m_entries.begin(), m_entries.end(),
+                      [](const Entry& e) { return e.coroutine && !e.stopRequested; }));
 }
 
 void TaskScheduler::Compact() {

@@ -17,8 +17,10 @@ ENGINE_REGISTER_COMPONENT(ScriptRunner);
 namespace {
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -35,13 +37,15 @@ bool RegisterBuiltins() {
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
         if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) ||
             seconds < 0) {
-            return ScriptStep::Failure("wait: expected a number of seconds, got '" + line.rest + "'");
+            return ScriptStep::Failure("wait: expected a number of seconds, got '" + line.rest +
+                                       "'");
         }
         return ScriptStep::Wait(seconds);
     });
     ScriptCommands::Register("quit", [](const ScriptLine&) { return ScriptStep::Stop(); });
     ScriptCommands::Register("expect-log", [](const ScriptLine& line) {
-        if (ScriptLog() && ScriptLog()->Contains(line.rest)) return ScriptStep::Next();
+        if (ScriptLog() && ScriptLog()->Contains(line.rest))
+            return ScriptStep::Next();
         return ScriptStep::Failure("expect-log: no line '" + line.rest + "' has been logged");
     });
     return true;
@@ -56,14 +60,18 @@ std::map<std::string, ScriptCommands::Handler, std::less<>>& ScriptCommands::Tab
     return table;
 }
 
-void ScriptCommands::Register(std::string name, Handler handler) { Table()[std::move(name)] = std::move(handler); }
+void ScriptCommands::Register(std::string name, Handler handler) {
+    Table()[std::move(name)] = std::move(handler);
+}
 
 const ScriptCommands::Handler* ScriptCommands::Find(std::string_view name) {
     auto it = Table().find(name);
     return it == Table().end() ? nullptr : &it->second;
 }
 
-bool ScriptCommands::IsKnown(std::string_view name) { return Find(name) != nullptr; }
+bool ScriptCommands::IsKnown(std::string_view name) {
+    return Find(name) != nullptr;
+}
 
 ScriptParseResult ParseScript(std::string_view text) {
     (void)s_builtins;
@@ -76,21 +84,25 @@ ScriptParseResult ParseScript(std::string_view text) {
         text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
         std::string_view line = Trim(raw);
         if (line.empty() || line.front() == '#') {
-            if (text.empty()) break;
+            if (text.empty())
+                break;
             continue;
         }
         size_t space = line.find_first_of(" \t");
         ScriptLine parsed;
         parsed.number = number;
         parsed.command = std::string(line.substr(0, space));
-        parsed.rest = space == std::string_view::npos ? "" : std::string(Trim(line.substr(space + 1)));
+        parsed.rest =
+            space == std::string_view::npos ? "" : std::string(Trim(line.substr(space + 1)));
         if (!ScriptCommands::IsKnown(parsed.command)) {
             result.ok = false;
-            result.error = "script line " + std::to_string(number) + ": unknown command '" + parsed.command + "'";
+            result.error = "script line " + std::to_string(number) + ": unknown command '" +
+                           parsed.command + "'";
             return result;
         }
         result.lines.push_back(std::move(parsed));
-        if (text.empty()) break;
+        if (text.empty())
+            break;
     }
     return result;
 }
@@ -109,7 +121,8 @@ public:
     void Visit(std::string_view, Color&) override {}
     void VisitEnum(std::string_view, int&, std::span<const std::string_view>) override {}
     void VisitReference(std::string_view name, ReferenceSlot& slot) override {
-        if (name != m_name || m_found) return;
+        if (name != m_name || m_found)
+            return;
         m_found = true;
         if (Object* target = slot.Current()) {
             if (auto* object = dynamic_cast<GameObject*>(target)) {
@@ -123,7 +136,8 @@ public:
     void VisitList(std::string_view, ListAccess&) override {}
     void VisitCalls(std::string_view, PersistentCalls&) override {}
     void Operation(std::string_view name, const std::function<void()>&) override {
-        if (name == m_name) m_isOperation = true;
+        if (name == m_name)
+            m_isOperation = true;
     }
 
     bool m_found = false;
@@ -155,7 +169,8 @@ GameObject* ResolveScriptPath(const Scene& scene, std::string_view path, std::st
     }
     if (path.front() != '@') {
         GameObject* object = scene.Find(path);
-        if (!object) error = "no object at '" + std::string(path) + "'";
+        if (!object)
+            error = "no object at '" + std::string(path) + "'";
         return object;
     }
     std::string_view spec = path.substr(1);
@@ -180,13 +195,15 @@ GameObject* ResolveScriptPath(const Scene& scene, std::string_view path, std::st
     PathFieldFinder finder(member);
     owner->Reflect(finder);
     if (finder.m_found) {
-        if (!finder.m_object) error = Quoted(path) + " refers to nothing";
+        if (!finder.m_object)
+            error = Quoted(path) + " refers to nothing";
         return finder.m_object;
     }
     if (finder.m_isOperation) {
         for (Component* c : scene.AllComponents()) {
             auto* button = dynamic_cast<ui::Button*>(c);
-            if (button && button->PersistentListeners().Targets(type, member)) return &button->GetGameObject();
+            if (button && button->PersistentListeners().Targets(type, member))
+                return &button->GetGameObject();
         }
         error = Quoted(path) + ": no button is bound to that operation";
         return nullptr;
@@ -220,12 +237,16 @@ Task ScriptRunner::Execute(std::vector<ScriptLine> lines, bool quitWhenDone) {
             Log::Error(m_failure);
             break;
         }
-        if (step.kind == ScriptStep::Kind::Quit) break;
-        if (step.kind == ScriptStep::Kind::WaitSeconds) co_await Seconds{step.seconds};
-        for (int i = 0; i < step.frames; ++i) co_await NextFrame{};
+        if (step.kind == ScriptStep::Kind::Quit)
+            break;
+        if (step.kind == ScriptStep::Kind::WaitSeconds)
+            co_await Seconds{step.seconds};
+        for (int i = 0; i < step.frames; ++i)
+            co_await NextFrame{};
     }
     m_finished = true;
-    if (quitWhenDone || m_exitStatus != 0) Application::Quit();
+    if (quitWhenDone || m_exitStatus != 0)
+        Application::Quit();
 }
 
 }  // namespace engine

@@ -57,10 +57,12 @@ TEST(Lifecycle, SceneLoadCreatesAndEnablesInFileOrderThenStartsBeforeFirstUpdate
          "children": [{"name": "B", "components": [{"type": "Recorder", "label": "b"}]}]}
     ]})");
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(Journal(), Steps({"a1:create", "a1:enable", "a2:create", "a2:enable", "b:create", "b:enable"}));
+    EXPECT_EQ(Journal(),
+              Steps({"a1:create", "a1:enable", "a2:create", "a2:enable", "b:create", "b:enable"}));
     Journal().clear();
     t.engine.RunFrame();
-    EXPECT_EQ(Journal(), Steps({"a1:start", "a2:start", "b:start", "a1:update", "a2:update", "b:update"}));
+    EXPECT_EQ(Journal(),
+              Steps({"a1:start", "a2:start", "b:start", "a1:update", "a2:update", "b:update"}));
 }
 
 TEST(Lifecycle, FieldsAndReferencesAreBoundBeforeAnyCreationStep) {
@@ -157,7 +159,8 @@ TEST(FrameTasks, RunToFirstWaitInsideStartAndResumeOnTheFixedClock) {
     };
     host->StartTask(task());
     EXPECT_EQ(trace, Steps({"begin"}));
-    for (int i = 0; i < 6; ++i) t.engine.RunFrame();
+    for (int i = 0; i < 6; ++i)
+        t.engine.RunFrame();
     EXPECT_EQ(trace, Steps({"begin", "after 0.1 at frame 5", "next frame 6"}));
     EXPECT_EQ(t.Scene().Tasks().Count(), 0u);
 }
@@ -208,14 +211,16 @@ TEST(FrameTasks, EndWithTheirHostAndDestroyTheirLocals) {
     };
     auto waitForever = [](bool* destroyed) -> engine::Task {
         Sentinel sentinel{destroyed};
-        while (true) co_await engine::NextFrame{};
+        while (true)
+            co_await engine::NextFrame{};
     };
     struct Case {
         const char* how;
         std::function<void(TestEngine&, GameObject&, engine::TaskHandle&)> end;
     };
     std::vector<Case> cases = {
-        {"deactivated", [](TestEngine&, GameObject& o, engine::TaskHandle&) { o.SetActive(false); }},
+        {"deactivated",
+         [](TestEngine&, GameObject& o, engine::TaskHandle&) { o.SetActive(false); }},
         {"destroyed",
          [](TestEngine& t, GameObject& o, engine::TaskHandle&) {
              t.Scene().Destroy(o);
@@ -255,7 +260,8 @@ TEST(FrameTasks, ATaskCanStopItselfAndStartAnother) {
         ADD_FAILURE() << "a stopped task must not resume";
     };
     current = host->StartTask(first());
-    for (int i = 0; i < 4; ++i) t.engine.RunFrame();
+    for (int i = 0; i < 4; ++i)
+        t.engine.RunFrame();
     EXPECT_EQ(secondRan, 2);
 }
 
@@ -351,11 +357,14 @@ TEST(SceneLoad, ErrorsNameTheObjectAndField) {
 }
 
 TEST(SceneLoad, UnresolvedReferenceNamesObjectAndField) {
-    for (auto [target, message] : {std::pair{"Nowhere", "field 'target': no object at 'Nowhere'"},
-                                   std::pair{"H", "field 'target': 'H' has no Recorder component"}}) {
+    for (auto [target, message] :
+         {std::pair{"Nowhere", "field 'target': no object at 'Nowhere'"},
+          std::pair{"H", "field 'target': 'H' has no Recorder component"}}) {
         TestEngine t;
-        std::string scene = std::string(R"({"objects": [{"name": "H", "components": [{"type": "Holder", "target": ")") +
-                            target + R"("}]}]})";
+        std::string scene =
+            std::string(
+                R"({"objects": [{"name": "H", "components": [{"type": "Holder", "target": ")") +
+            target + R"("}]}]})";
         auto result = t.Scene().LoadFromText(scene);
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.error.find(message), std::string::npos) << result.error;
@@ -364,7 +373,8 @@ TEST(SceneLoad, UnresolvedReferenceNamesObjectAndField) {
 
 TEST(Overrides, ApplyToSceneComponentsAndToObjectsCreatedLater) {
     TestEngine t;
-    t.Scene().SetOverrides({{"", "Recorder", "label", "all"}, {"B", "Recorder", "label", "\"only-b\""}});
+    t.Scene().SetOverrides(
+        {{"", "Recorder", "label", "all"}, {"B", "Recorder", "label", "\"only-b\""}});
     ASSERT_TRUE(t.Scene().ValidateOverrides().ok);
     auto result = t.Scene().LoadFromText(R"({"objects": [
         {"name": "A", "components": [{"type": "Recorder", "label": "a"}]},

@@ -37,7 +37,8 @@ protected:
 };
 
 struct TestEngine {
-    explicit TestEngine(double step = 0.02) : engine(std::make_unique<engine::FixedStepClock>(step)) {
+    explicit TestEngine(double step = 0.02)
+        : engine(std::make_unique<engine::FixedStepClock>(step)) {
         Journal().clear();
     }
     engine::Scene& Scene() { return engine.GetScene(); }
