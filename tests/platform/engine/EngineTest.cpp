@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 #include "core/DoWithDelay.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/ExternalWork.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -10,6 +11,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/ui/Button.h"
 
+#include <chrono>
 #include <thread>
 
 using namespace enginetest;
@@ -417,6 +419,23 @@ TEST(PersistentCalls, ButtonInvokesTheBoundOperationThroughAWeakHandle) {
     t.Scene().Destroy(*t.Scene().Find("T"));
     t.Scene().ProcessDestroyed();
     button->Click();  // the target is gone: nothing to call, nothing crashes
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FixedStep, KeepsPaceWithRealTimeWhileOutsideWorkIsPending) {
+    TestEngine t(0.02);
+    auto start = std::chrono::steady_clock::now();
+    {
+        engine::ExternalWork::Scope pending;
+        t.engine.RunFor(0.2);
+    }
+    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Only a lower bound: a busy machine can make it slower, never faster.
+    EXPECT_GE(real, 0.17);
+    EXPECT_NEAR(t.engine.Time(), 0.2, 1e-9);
 }
 
 }  // namespace
