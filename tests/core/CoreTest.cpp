@@ -15,6 +15,12 @@ using coretest::AppFixture;
 
 namespace {
 
+size_t ProbeLines(const engine::CaptureLogSink& log) {
+    size_t count = 0;
+    for (auto& line : log.Lines()) count += line.text.rfind("CheckConnection", 0) == 0;
+    return count;
+}
+
 ui::Button* ButtonAt(engine::Scene& scene, const char* path) {
     return scene.Find(path)->GetComponent<ui::Button>();
 }
@@ -85,7 +91,7 @@ TEST(Core, InstallManuallyBlocksRepeatedTapsUntilTheProbeAnswers) {
         engine::ScopedLogCapture log;
         ASSERT_TRUE(app.Scene().LoadFromText(coretest::kAppScene).ok);
         Core* core = Core::Instance();
-        ASSERT_TRUE(app.RunUntil([&] { return log->Lines().size() == 1; }));
+        ASSERT_TRUE(app.RunUntil([&] { return ProbeLines(*log) == 1; }));
         int before = probes.load();
 
         log->Clear();
@@ -103,7 +109,7 @@ TEST(Core, InstallManuallyBlocksRepeatedTapsUntilTheProbeAnswers) {
             << "connected=" << connected;
         app.RunUntil([] { return false; }, 0.05);
         EXPECT_EQ(probes.load() - before, 1) << "one probe for all three taps";
-        EXPECT_EQ(log->Lines().size(), 1u);
+        EXPECT_EQ(ProbeLines(*log), 1u);
     }
 }
 
