@@ -6,13 +6,16 @@
 #include <memory>
 #include <sstream>
 
+#include "backends/ads/SimulatedAds.h"
 #include "backends/curl/CurlTransport.h"
+#include "backends/desktop/DesktopBridge.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/script/Script.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
+#include "platform/ui/Frontend.h"
 #include "platform/web/WebRequest.h"
 
 namespace {
@@ -84,6 +87,11 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
 
     auto transport = std::make_shared<web::CurlTransport>();
     web::SetTransport(transport);
+    // The phone's side: the game, the app's plugin and the content opener. Outlives the engine.
+    auto bridge = desktop::InstallDesktopBridge({options.minecraftDir, options.noMinecraft, {}});
+    auto ads = simads::ParseSimulatedAdsOptions(options.ads);
+    if (!ads.ok) return Fail("--ads: " + ads.error);
+    auto adNetworks = simads::InstallSimulatedAdNetworks(ads.options);
 
     std::unique_ptr<engine::Clock> clock;
     if (options.fixedStep) {
@@ -95,6 +103,24 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     {
         engine::Engine engine(std::move(clock));
         engine::Scene& scene = engine.GetScene();
+
+        ui::FrontendOptions frontendOptions;
+        frontendOptions.headless = options.headless;
+        frontendOptions.width = options.width;
+        frontendOptions.height = options.height;
+        frontendOptions.dpi = static_cast<float>(options.dpi);
+        if (options.safeArea) {
+            const auto& a = *options.safeArea;
+            frontendOptions.safeArea = ui::Rect{static_cast<float>(a.x), static_cast<float>(a.y),
+                                                static_cast<float>(a.width), static_cast<float>(a.height)};
+        }
+        frontendOptions.assetsDir = engine::Application::AssetsPath();
+        if (!options.language.empty()) frontendOptions.language = options.language;
+        frontendOptions.prefs = &engine::Application::Prefs();
+        std::string frontendError;
+        // Declared after the engine, so it goes first.
+        std::unique_ptr<ui::Frontend> frontend = ui::Frontend::Create(engine, frontendOptions, frontendError);
+        if (!frontend) return Fail(frontendError);
         scene.SetOverrides(options.overrides);
         if (auto valid = scene.ValidateOverrides(); !valid.ok)
             return Fail(valid.error);
@@ -117,7 +143,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         engine::ScriptRunner* runner = nullptr;
         if (!options.script.empty()) {
             runner = scene.CreateObject("ScriptRunner").AddComponent<engine::ScriptRunner>();
-            runner->Run(std::move(script), options.headless);
+            runner->Run(std::move(script), /*quitWhenDone=*/true);
         }
         std::uint64_t frames = options.frames;
         if (frames == 0 && options.headless && !runner)
@@ -127,6 +153,13 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             status = runner->ExitStatus();
         if (runner && !runner->IsFinished() && status == 0 && options.frames != 0) {
             engine::Log::Warning("The script had not finished when the frame limit was reached");
+        }
+        if (!options.screenshot.empty()) {
+            std::string error;
+            if (!frontend->Screenshot(options.screenshot, error)) {
+                engine::Log::Error("Screenshot failed: " + error);
+                if (status == 0) status = 2;
+            }
         }
     }
     web::SetTransport(nullptr);

@@ -1,26 +1,115 @@
 #pragma once
 
+#include <array>
 #include <functional>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Object.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/ScreenGroup.h"
+#include "platform/ui/ScrollView.h"
 #include "screens/SaveStatus.h"
+#include "screens/WindowType.h"
 
-// Decides which screen group is visible and takes input.
+class PrivacyPolicyScreen;
+class LoadingTextAnimator;
+class SaveResultPopup;
+class WatchAdPopup;
+
+// The one component that decides which screen group is visible and takes input. It never creates
+// or destroys a screen: it sets alphas, input flags and the two overlay canvases' sorting orders,
+// and asks the transition player to slide or fade. Closing a full screen goes through the
+// interstitial step first; opening never shows an ad. No operation checks the current state.
 class WindowsManager : public engine::Component {
     ENGINE_COMPONENT(WindowsManager)
 
 public:
-    void ShowPolicyScreen(std::function<void()> continuation);
+    // Set by the help screen before it opens the disclaimer or the policy over itself; cleared
+    // only by the policy's close sequence.
+    bool IsSecondLayer = false;
+
+    void ShowPolicyScreen(std::function<void()> callback);
+    void HidePolicyScreen(bool withCallback);
+    void HidePolicySimple();
     void ShowStartMenu(bool withAllScreensHide);
+    void HideStartMenu();
     void ShowDescriptionScreen();
+    void HideDescriptionScreen();
     void ShowScreenshotsScreen();
+    void HideScreenshotsScreen();
     void ShowHelpScreen();
+    void HideHelpScreen(std::function<void()> onFinish);
     void ShowLanguagePopup();
-    void ShowInstallMinecraftPopup();
-    void ShowWatchAdPopup(bool isAuto);
+    void HideLanguagePopup();
+    void ShowLoadingAdPopup();
+    void HideLoadingAdPopup();
     void ShowSavingPopup();
     void HideSavingPopup();
     void ShowSaveResultPopup(SaveStatus status);
-    void ShowLoadingAdPopup();
-    void HideLoadingAdPopup();
+    void HideSaveResultPopup();
+    void ShowWatchAdPopup(bool isAuto);
+    void HideWatchAdPopup();
+    void ShowDisclaimerScreen(std::function<void()> callback);
+    void HideDisclaimerScreen(bool withCallback);
+    void ShowInstallMinecraftPopup();
+    void HideInstallMinecraftPopup();
+
+    // The interstitial step every close goes through: the ads manager's LoadAdmobInterstitial,
+    // which runs `continuation` once its step is over. Tests may replace it (null restores it).
+    using InterstitialStep = std::function<void(std::function<void()> continuation)>;
+    void LoadInterstitial(std::function<void()> continuation);
+    void SetInterstitialStep(InterstitialStep step) { m_interstitialStep = std::move(step); }
+
+    void Reflect(engine::FieldVisitor& v) override {
+        v.Field("privacyPolicyScreen", privacyPolicyScreen);
+        v.Field("mainMenuScreen", mainMenuScreen);
+        v.Field("helpScreen", helpScreen);
+        v.Field("languageSelectScreen", languageSelectScreen);
+        v.Field("watchAdPopup", watchAdPopup);
+        v.Field("loadingScreen", loadingScreen);
+        v.Field("disclaimerScreen", disclaimerScreen);
+        v.Field("descriptionScreen", descriptionScreen);
+        v.Field("screenshotsScreen", screenshotsScreen);
+        v.Field("installMinecraftPopup", installMinecraftPopup);
+        v.Field("savingScreen", savingScreen);
+        v.Field("savingResult", savingResult);
+    }
+
+protected:
+    void OnCreate() override;
+
+private:
+    using Group = engine::Handle<ui::ScreenGroup>;
+
+    void ResetBlockRaycasts();
+    void HideAllScreens();
+    void ShowScreenWithAnimation(Group target, WindowType screen);
+    void HideScreenWithAnimation(Group target, WindowType screen);
+    // The nine content groups, in the order the bulk operations walk them.
+    std::array<Group*, 9> ContentGroups();
+
+    Group privacyPolicyScreen;
+    Group mainMenuScreen;
+    Group helpScreen;
+    Group languageSelectScreen;
+    Group watchAdPopup;
+    Group loadingScreen;
+    Group disclaimerScreen;
+    Group descriptionScreen;
+    Group screenshotsScreen;
+    Group installMinecraftPopup;
+    Group savingScreen;
+    Group savingResult;
+
+    engine::Handle<ui::ScrollView> policyScrollView;
+    engine::Handle<PrivacyPolicyScreen> policyPopupScript;
+    engine::Handle<ui::Canvas> loadingScreenCanvas;
+    engine::Handle<ui::Canvas> savingScreenCanvas;
+    engine::Handle<WatchAdPopup> watchAdPopupScript;
+    engine::Handle<LoadingTextAnimator> loadingTextAnimator;
+    engine::Handle<SaveResultPopup> saveResultPopup;
+
+    std::function<void()> onPolicyScreenClose;
+    std::function<void()> onDisclaimerScreenClose;
+    InterstitialStep m_interstitialStep;
 };

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Builds the app's bundled add-on, assets/addons/showcase-addon.mcaddon.
+
+The add-on is ours: a behaviour pack with a welcome function and a resource pack with its
+texts, each with a manifest. The archive is reproducible (fixed order, times and modes), so
+running the script again changes no byte unless the contents below change.
+
+    python3 scripts/make_addon.py [OUTPUT]
+"""
+import json
+import pathlib
+import sys
+import zipfile
+
+ADDON_NAME = "showcase-addon.mcaddon"
+VERSION = [1, 0, 0]
+MIN_ENGINE = [1, 20, 0]
+
+# Fixed identities: the game tells packs apart by these, so they must not change between builds.
+BP_HEADER = "a73274ac-730a-496a-a29b-b4467d0b2fcb"
+BP_MODULE = "4b2846f1-7848-4661-a269-a178aa47a005"
+RP_HEADER = "17fb83dd-8dd9-4d84-b9c1-e422797af1df"
+RP_MODULE = "07b4fa4b-a602-4dbc-b011-d217aee7acb1"
+
+
+def manifest(name, description, header, module, module_type, depends_on=None):
+    data = {
+        "format_version": 2,
+        "header": {
+            "name": name,
+            "description": description,
+            "uuid": header,
+            "version": VERSION,
+            "min_engine_version": MIN_ENGINE,
+        },
+        "modules": [{"type": module_type, "uuid": module, "version": VERSION}],
+    }
+    if depends_on:
+        data["dependencies"] = [{"uuid": depends_on, "version": VERSION}]
+    return json.dumps(data, indent=2) + "\n"
+
+
+FILES = {
+    "ShowcaseBP/manifest.json": manifest(
+        "pack.name", "pack.description", BP_HEADER, BP_MODULE, "data", depends_on=RP_HEADER),
+    "ShowcaseBP/functions/showcase/welcome.mcfunction":
+        "# Run with /function showcase/welcome\n"
+        "say Welcome to the Showcase add-on!\n"
+        "give @s torch 16\n",
+    "ShowcaseBP/texts/en_US.lang":
+        "pack.name=Showcase Behaviour Pack\n"
+        "pack.description=A welcome function for new worlds.\n",
+    "ShowcaseBP/texts/languages.json": json.dumps(["en_US"]) + "\n",
+    "ShowcaseRP/manifest.json": manifest(
+        "pack.name", "pack.description", RP_HEADER, RP_MODULE, "resources"),
+    "ShowcaseRP/texts/en_US.lang":
+        "pack.name=Showcase Resource Pack\n"
+        "pack.description=Texts for the Showcase add-on.\n",
+    "ShowcaseRP/texts/ru_RU.lang":
+        "pack.name=Showcase: ресурсы\n"
+        "pack.description=Тексты дополнения Showcase.\n",
+    "ShowcaseRP/texts/languages.json": json.dumps(["en_US", "ru_RU"]) + "\n",
+}
+
+
+def main():
+    root = pathlib.Path(__file__).resolve().parent.parent
+    output = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else root / "assets" / "addons" / ADDON_NAME
+    output.parent.mkdir(parents=True, exist_ok=True)
+    temporary = output.with_name(output.name + ".tmp")
+    with zipfile.ZipFile(temporary, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        for name in sorted(FILES):
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            archive.writestr(info, FILES[name].encode("utf-8"))
+    temporary.replace(output)
+    print(output)
+
+
+if __name__ == "__main__":
+    main()

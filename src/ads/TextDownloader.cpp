@@ -1,0 +1,44 @@
+#include "ads/TextDownloader.h"
+
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/web/WebRequest.h"
+
+ENGINE_REGISTER_COMPONENT(TextDownloader);
+
+TextDownloader* TextDownloader::Instance() {
+    Init();
+    return instance.Get();
+}
+
+void TextDownloader::Init() {
+    if (instance)
+        return;
+    auto& object = engine::Engine::Current().GetScene().CreateObject("TextDownloader");
+    instance = object.AddComponent<TextDownloader>();
+}
+
+void TextDownloader::DownloadConfig(const std::string& url, Callback callback) {
+    StartTask(DownloadConfigInternal(url, std::move(callback)));
+}
+
+engine::Task TextDownloader::DownloadConfigInternal(std::string url, Callback callback) {
+    auto request = web::WebRequest::Get(std::move(url));
+    request->SendWebRequest();
+    co_await request->Wait();
+    switch (request->Result()) {
+        case web::WebResult::Success:
+            if (callback)
+                callback(request->Text());
+            break;
+        case web::WebResult::ConnectionError:
+        case web::WebResult::ProtocolError:
+        case web::WebResult::DataProcessingError:
+            if (callback)
+                callback(std::nullopt);
+            break;
+        case web::WebResult::InProgress:
+            break;
+    }
+}

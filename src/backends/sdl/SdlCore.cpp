@@ -1,0 +1,87 @@
+#include "backends/sdl/SdlCore.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include "platform/engine/Log.h"
+
+namespace sdl {
+
+Core::~Core() {
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    if (surface)
+        SDL_FreeSurface(surface);
+    if (m_image)
+        IMG_Quit();
+    if (m_ttf)
+        TTF_Quit();
+    if (m_video)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool Core::InitLibraries(std::string& error) {
+    if (TTF_Init() != 0) {
+        error = std::string("Fonts can't be used: ") + TTF_GetError();
+        return false;
+    }
+    m_ttf = true;
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    m_image = true;
+    // Scaled pictures and text look smooth rather than blocky.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    return true;
+}
+
+std::shared_ptr<Core> Core::CreateWindowed(const std::string& title, int width, int height,
+                                           bool vsync, std::string& error) {
+    auto core = std::make_shared<Core>();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("No display for a window (use --headless): ") + SDL_GetError();
+        return nullptr;
+    }
+    core->m_video = true;
+    if (!core->InitLibraries(error))
+        return nullptr;
+    core->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (!core->window) {
+        error = std::string("The window can't be opened: ") + SDL_GetError();
+        return nullptr;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    core->renderer = SDL_CreateRenderer(core->window, -1, flags);
+    core->accelerated = core->renderer != nullptr;
+    if (!core->renderer) {
+        engine::Log::Warning(std::string("No accelerated renderer, drawing in software: ") +
+                             SDL_GetError());
+        core->renderer = SDL_CreateRenderer(core->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!core->renderer) {
+        error = std::string("The window can't be drawn in: ") + SDL_GetError();
+        return nullptr;
+    }
+    return core;
+}
+
+std::shared_ptr<Core> Core::CreateHeadless(int width, int height, std::string& error) {
+    auto core = std::make_shared<Core>();
+    if (!core->InitLibraries(error))
+        return nullptr;
+    core->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    if (!core->surface) {
+        error = std::string("No memory for a ") + std::to_string(width) + "x" +
+                std::to_string(height) + " frame: " + SDL_GetError();
+        return nullptr;
+    }
+    core->renderer = SDL_CreateSoftwareRenderer(core->surface);
+    if (!core->renderer) {
+        error = std::string("The software renderer can't start: ") + SDL_GetError();
+        return nullptr;
+    }
+    return core;
+}
+
+}  // namespace sdl

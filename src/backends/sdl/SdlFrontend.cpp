@@ -1,0 +1,172 @@
+// The desktop front end: SDL window (or headless surface), input, fonts, images, sound and the
+// localization tables behind ui::Frontend.
+
+#include <SDL.h>
+
+#include "backends/sdl/SdlAudioDevice.h"
+#include "backends/sdl/SdlCore.h"
+#include "backends/sdl/SdlRenderer.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/RecordingAudioDevice.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/localization/Localization.h"
+#include "platform/ui/Frontend.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiRuntime.h"
+
+namespace sdl {
+
+namespace {
+
+constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class SdlFrontend final : public ui::Frontend {
+public:
+    SdlFrontend(engine::Engine& engine, const ui::FrontendOptions& options)
+        : m_engine(engine), m_options(options) {}
+
+    ~SdlFrontend() override {
+        if (m_inputHook)
+            m_engine.RemoveFrameHook(m_inputHook);
+        m_ui.reset();
+        if (audio::Audio::Device() == m_audio.get())
+            audio::Audio::SetDevice(nullptr);
+        localization::Localization::SetPreferences(nullptr);
+        m_audio.reset();
+        m_renderer.reset();
+    }
+
+    bool Start(std::string& error) {
+        const auto& o = m_options;
+        ui::Screen::Set(o.width, o.height, o.dpi);
+        if (o.safeArea) {
+            ui::Screen::SetSafeArea(*o.safeArea);
+        } else {
+            ui::Screen::ResetSafeArea();
+        }
+        ui::Resources::Clear();
+        ui::Resources::SetAssetsDir(o.assetsDir);
+
+        auto core = o.headless ? Core::CreateHeadless(o.width, o.height, error)
+                               : Core::CreateWindowed(o.title, o.width, o.height, o.vsync, error);
+        if (!core)
+            return false;
+        m_renderer = std::make_unique<SdlRenderer>(core);
+        if (!o.headless) {
+            // The window manager may not give the size asked for.
+            ui::Screen::Set(m_renderer->OutputWidth(), m_renderer->OutputHeight(), o.dpi);
+        }
+        m_ui = std::make_unique<ui::UiRuntime>(m_engine, m_renderer.get());
+        m_ui->SetDrawEveryFrame(!o.headless);
+
+        ui::Resources::SetDefaultFont(o.defaultFont.empty() ? kDefaultFont : o.defaultFont);
+        if (!ui::Resources::DefaultFont()) {
+            error = ui::Resources::Errors().empty() ? "The default font can't be loaded"
+                                                    : ui::Resources::Errors().back();
+            return false;
+        }
+
+        localization::Localization::Clear();
+        if (!localization::Localization::LoadFolder(o.assetsDir + "/localization", error))
+            return false;
+        localization::Localization::SetPreferences(o.prefs);
+        localization::Localization::ChooseStartLanguage(o.language);
+
+        std::string audioError;
+        m_audio = SdlAudioDevice::Open(o.headless, audioError);
+        if (!m_audio) {
+            engine::Log::Warning(audioError);
+            m_audio =
+                std::make_unique<audio::RecordingAudioDevice>([] { return engine::Time::Now(); });
+        }
+        audio::Audio::SetDevice(m_audio.get());
+
+        if (!o.headless)
+            m_inputHook =
+                m_engine.AddFrameHook(engine::FramePhase::Input, [this] { PollEvents(); });
+        return true;
+    }
+
+    bool Screenshot(const std::string& path, std::string& error) override {
+        return m_ui->Screenshot(path, error);
+    }
+
+    std::optional<std::string> AssetError() const override {
+        const auto& errors = ui::Resources::Errors();
+        if (errors.empty())
+            return std::nullopt;
+        return errors.front();
+    }
+
+    bool IsHeadless() const override { return m_options.headless; }
+    ui::UiRuntime& Ui() override { return *m_ui; }
+
+private:
+    // SDL's window coordinates run down from the top; the UI's run up from the bottom.
+    ui::Vec2 ToScreen(int x, int y) const {
+        return {static_cast<float>(x) + 0.5f, static_cast<float>(ui::Screen::Height() - y) - 0.5f};
+    }
+
+    void PollEvents() {
+        ui::EventSystem& events = m_ui->Events();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    engine::Application::Quit();
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT)
+                        events.PointerDown(ToScreen(e.button.x, e.button.y));
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT)
+                        events.PointerUp(ToScreen(e.button.x, e.button.y));
+                    break;
+                case SDL_MOUSEMOTION:
+                    events.PointerMove(ToScreen(e.motion.x, e.motion.y));
+                    break;
+                case SDL_MOUSEWHEEL: {
+                    int x = 0, y = 0;
+                    SDL_GetMouseState(&x, &y);
+                    events.Scroll(ToScreen(x, y), e.wheel.preciseY);
+                    break;
+                }
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        ui::Screen::Set(m_renderer->OutputWidth(), m_renderer->OutputHeight(),
+                                        m_options.dpi);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    engine::Engine& m_engine;
+    ui::FrontendOptions m_options;
+    std::unique_ptr<SdlRenderer> m_renderer;
+    std::unique_ptr<ui::UiRuntime> m_ui;
+    std::unique_ptr<audio::AudioDevice> m_audio;
+    int m_inputHook = 0;
+};
+
+}  // namespace
+
+}  // namespace sdl
+
+namespace ui {
+
+std::unique_ptr<Frontend> Frontend::Create(engine::Engine& engine, const FrontendOptions& options,
+                                           std::string& error) {
+    auto frontend = std::make_unique<sdl::SdlFrontend>(engine, options);
+    if (!frontend->Start(error))
+        return nullptr;
+    return frontend;
+}
+
+}  // namespace ui

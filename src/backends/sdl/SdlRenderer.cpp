@@ -1,0 +1,168 @@
+#include "backends/sdl/SdlRenderer.h"
+
+#include <SDL_image.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "backends/sdl/SdlFont.h"
+#include "backends/sdl/SdlTexture.h"
+
+namespace sdl {
+
+int SdlRenderer::OutputWidth() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_core->renderer, &w, &h);
+    return w;
+}
+
+int SdlRenderer::OutputHeight() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_core->renderer, &w, &h);
+    return h;
+}
+
+std::shared_ptr<render::Texture> SdlRenderer::LoadTexture(const std::string& path,
+                                                          std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "Image file '" + path + "' doesn't exist";
+        return nullptr;
+    }
+    SDL_Texture* texture = IMG_LoadTexture(m_core->renderer, path.c_str());
+    if (!texture) {
+        error = "Image file '" + path + "' can't be loaded: " + IMG_GetError();
+        return nullptr;
+    }
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return std::make_shared<SdlTexture>(m_core, texture, w, h,
+                                        std::filesystem::path(path).stem().string());
+}
+
+std::shared_ptr<render::Texture> SdlRenderer::CreateTexture(int width, int height,
+                                                            std::span<const std::uint8_t> rgba,
+                                                            std::string name) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        return nullptr;
+    }
+    SDL_Texture* texture = SDL_CreateTexture(m_core->renderer, SDL_PIXELFORMAT_RGBA32,
+                                             SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!texture)
+        return nullptr;
+    SDL_UpdateTexture(texture, nullptr, rgba.data(), width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return std::make_shared<SdlTexture>(m_core, texture, width, height, std::move(name));
+}
+
+std::shared_ptr<render::Font> SdlRenderer::LoadFont(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "Font file '" + path + "' doesn't exist";
+        return nullptr;
+    }
+    return SdlFont::Open(m_core, path, error);
+}
+
+void SdlRenderer::BeginFrame(ui::Color clear) {
+    SDL_Renderer* r = m_core->renderer;
+    SDL_RenderSetClipRect(r, nullptr);
+    m_clipped = false;
+    auto channel = [](float v) {
+        return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
+    SDL_SetRenderDrawColor(r, channel(clear.r), channel(clear.g), channel(clear.b), 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::SetClip(const std::optional<ui::Rect>& clip) {
+    if (!clip) {
+        if (m_clipped)
+            SDL_RenderSetClipRect(m_core->renderer, nullptr);
+        m_clipped = false;
+        return;
+    }
+    int height = OutputHeight();
+    SDL_Rect rect{
+        static_cast<int>(std::floor(clip->x)), static_cast<int>(std::floor(height - clip->YMax())),
+        static_cast<int>(std::ceil(clip->width)), static_cast<int>(std::ceil(clip->height))};
+    if (m_clipped && SDL_RectEquals(&rect, &m_clip))
+        return;
+    m_clip = rect;
+    m_clipped = true;
+    SDL_RenderSetClipRect(m_core->renderer, &m_clip);
+}
+
+void SdlRenderer::DrawMesh(const render::Mesh& mesh, const render::Texture* texture,
+                           const render::DrawTransform& transform, float alpha,
+                           const std::optional<ui::Rect>& clip) {
+    const auto& source = mesh.Vertices();
+    if (source.empty())
+        return;
+    const float height = static_cast<float>(OutputHeight());
+    const float a = std::clamp(alpha, 0.0f, 1.0f);
+    m_vertices.resize(source.size());
+    for (size_t i = 0; i < source.size(); ++i) {
+        const render::Vertex& v = source[i];
+        SDL_Vertex& out = m_vertices[i];
+        out.position.x = transform.origin.x + v.position.x * transform.scale;
+        out.position.y = height - (transform.origin.y + v.position.y * transform.scale);
+        out.color = {v.color.r, v.color.g, v.color.b,
+                     static_cast<Uint8>(std::lround(v.color.a * a))};
+        out.tex_coord = {v.uv.x, v.uv.y};
+    }
+    const int* indices = nullptr;
+    int indexCount = 0;
+    if (mesh.HasTriangles()) {
+        m_indices.assign(mesh.Indices().begin(), mesh.Indices().end());
+        indices = m_indices.data();
+        indexCount = static_cast<int>(m_indices.size());
+    } else {
+        size_t quads = source.size() / 4;
+        while (m_quadIndices.size() < quads * 6) {
+            int base = static_cast<int>(m_quadIndices.size() / 6) * 4;
+            for (int k : {0, 1, 2, 0, 2, 3})
+                m_quadIndices.push_back(base + k);
+        }
+        indices = m_quadIndices.data();
+        indexCount = static_cast<int>(quads * 6);
+    }
+    if (indexCount == 0)
+        return;
+    SetClip(clip);
+    const auto* sdlTexture = dynamic_cast<const SdlTexture*>(texture);
+    SDL_RenderGeometry(m_core->renderer, sdlTexture ? sdlTexture->Get() : nullptr,
+                       m_vertices.data(), static_cast<int>(m_vertices.size()), indices, indexCount);
+}
+
+void SdlRenderer::Present() {
+    if (m_core->window) {
+        SDL_RenderPresent(m_core->renderer);
+    } else {
+        SDL_RenderFlush(m_core->renderer);
+    }
+}
+
+bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
+    int w = OutputWidth(), h = OutputHeight();
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    if (!shot) {
+        error = std::string("screenshot: no memory for the picture: ") + SDL_GetError();
+        return false;
+    }
+    bool ok = SDL_RenderReadPixels(m_core->renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels,
+                                   shot->pitch) == 0;
+    if (!ok) {
+        error = std::string("screenshot: the frame can't be read: ") + SDL_GetError();
+    } else if (IMG_SavePNG(shot, path.c_str()) != 0) {
+        error = "screenshot: '" + path + "' can't be written: " + IMG_GetError();
+        ok = false;
+    }
+    SDL_FreeSurface(shot);
+    return ok;
+}
+
+}  // namespace sdl

@@ -1,0 +1,49 @@
+#pragma once
+
+// Backend-internal: draws meshes with SDL_RenderGeometry into a window or an in-memory surface.
+
+#include <SDL.h>
+
+#include <memory>
+#include <vector>
+
+#include "backends/sdl/SdlCore.h"
+#include "platform/render/Renderer.h"
+
+namespace sdl {
+
+class SdlRenderer final : public render::Renderer {
+public:
+    explicit SdlRenderer(std::shared_ptr<Core> core) : m_core(std::move(core)) {}
+
+    int OutputWidth() const override;
+    int OutputHeight() const override;
+
+    std::shared_ptr<render::Texture> LoadTexture(const std::string& path,
+                                                 std::string& error) override;
+    std::shared_ptr<render::Texture> CreateTexture(int width, int height,
+                                                   std::span<const std::uint8_t> rgba,
+                                                   std::string name) override;
+    std::shared_ptr<render::Font> LoadFont(const std::string& path, std::string& error) override;
+
+    void BeginFrame(ui::Color clear) override;
+    void DrawMesh(const render::Mesh& mesh, const render::Texture* texture,
+                  const render::DrawTransform& transform, float alpha,
+                  const std::optional<ui::Rect>& clip) override;
+    void Present() override;
+    bool SaveScreenshot(const std::string& path, std::string& error) override;
+
+    const std::shared_ptr<Core>& GetCore() const { return m_core; }
+
+private:
+    void SetClip(const std::optional<ui::Rect>& clip);
+
+    std::shared_ptr<Core> m_core;
+    std::vector<SDL_Vertex> m_vertices;
+    std::vector<int> m_indices;
+    std::vector<int> m_quadIndices;
+    bool m_clipped = false;
+    SDL_Rect m_clip{};
+};
+
+}  // namespace sdl

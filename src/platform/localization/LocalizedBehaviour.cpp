@@ -1,0 +1,34 @@
+#include "platform/localization/LocalizedBehaviour.h"
+
+namespace localization {
+
+void LocalizedBehaviour::SetPhrase(std::string value) {
+    phrase = std::move(value);
+    if (IsActiveAndEnabled())
+        Reapply();
+}
+
+void LocalizedBehaviour::Reapply() {
+    UpdateTranslation(Localization::GetTranslation(phrase));
+}
+
+void LocalizedBehaviour::OnEnable() {
+    if (!m_subscription) {
+        // A weak handle: the event is process-wide and outlives any component.
+        engine::Handle<LocalizedBehaviour> self(this);
+        m_subscription = Localization::LanguageChanged().Subscribe([self] {
+            if (LocalizedBehaviour* b = self.Get(); b && b->IsActiveAndEnabled())
+                b->Reapply();
+        });
+    }
+    Reapply();
+}
+
+void LocalizedBehaviour::OnDisable() {
+    if (m_subscription) {
+        Localization::LanguageChanged().Unsubscribe(*m_subscription);
+        m_subscription.reset();
+    }
+}
+
+}  // namespace localization

@@ -1,0 +1,155 @@
+#include "platform/ui/EventSystem.h"
+
+#include <cmath>
+#include <vector>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Input.h"
+
+namespace ui {
+
+namespace {
+
+// The first object from `from` up whose active components implement H.
+template <class H>
+engine::GameObject* FindHandlerObject(engine::GameObject* from) {
+    for (engine::GameObject* o = from; o; o = o->Parent()) {
+        for (auto& c : o->Components()) {
+            if (dynamic_cast<H*>(c.get()) && c->IsActiveAndEnabled())
+                return o;
+        }
+    }
+    return nullptr;
+}
+
+// Calls every active handler of H on the object, through handles: a handler may destroy or
+// deactivate the others.
+template <class H, class Call>
+void Send(engine::GameObject* object, Call call) {
+    if (!object)
+        return;
+    std::vector<engine::Handle<engine::Component>> targets;
+    for (auto& c : object->Components()) {
+        if (dynamic_cast<H*>(c.get()))
+            targets.emplace_back(c.get());
+    }
+    for (auto& target : targets) {
+        engine::Component* c = target.Get();
+        if (c && c->IsActiveAndEnabled())
+            call(*dynamic_cast<H*>(c));
+    }
+}
+
+}  // namespace
+
+std::optional<RaycastHit> EventSystem::Raycast(Vec2 screenPoint) {
+    UiFrameBuilder::Build(m_scene, m_frame, nullptr);
+    for (int l = m_frame.layerCount - 1; l >= 0; --l) {
+        const CanvasLayer& layer = m_frame.layers[static_cast<size_t>(l)];
+        for (auto it = layer.items.rbegin(); it != layer.items.rend(); ++it) {
+            const DrawItem& item = *it;
+            if (!item.hittable || !item.graphic->IsRaycastTarget() || item.scale <= 0)
+                continue;
+            Vec2 p = screenPoint * (1.0f / item.scale);
+            if (!item.rect.Contains(p))
+                continue;
+            if (item.clipped && !item.clip.Contains(p))
+                continue;
+            return RaycastHit{item.graphic, &item.graphic->GetGameObject(),
+                              layer.canvas->EventCamera()};
+        }
+    }
+    return std::nullopt;
+}
+
+void EventSystem::PointerDown(Vec2 p) {
+    Input::SetPointer(p, true);
+    m_pressed = true;
+    m_dragging = false;
+    m_event = {};
+    m_event.position = p;
+    m_event.pressPosition = p;
+    m_pressClick.Reset();
+    m_pressUp.Reset();
+    m_dragTarget.Reset();
+    auto hit = Raycast(p);
+    if (!hit)
+        return;
+    m_event.pressEventCamera = hit->camera;
+    engine::GameObject* click = FindHandlerObject<PointerClickHandler>(hit->object);
+    engine::GameObject* down = FindHandlerObject<PointerDownHandler>(hit->object);
+    m_pressClick = click;
+    m_event.pointerPress = click;
+    m_pressUp = down ? down : click;
+    m_dragTarget = FindHandlerObject<DragHandler>(hit->object);
+    Send<PointerDownHandler>(down, [&](PointerDownHandler& h) { h.OnPointerDown(m_event); });
+}
+
+void EventSystem::PointerMove(Vec2 p) {
+    Input::SetPointer(p, m_pressed);
+    if (!m_pressed)
+        return;
+    m_event.delta = p - m_event.position;
+    m_event.position = p;
+    engine::GameObject* drag = m_dragTarget.Get();
+    if (!drag)
+        return;
+    if (!m_dragging) {
+        Vec2 moved = p - m_event.pressPosition;
+        if (std::hypot(moved.x, moved.y) < m_dragThreshold)
+            return;
+        m_dragging = true;
+        // Dragging something else than what would be clicked (a list under a button) is not a
+        // click any more.
+        if (m_pressClick.Get() != drag)
+            m_pressClick.Reset();
+        Send<DragHandler>(drag, [&](DragHandler& h) { h.OnBeginDrag(m_event); });
+    }
+    Send<DragHandler>(drag, [&](DragHandler& h) { h.OnDrag(m_event); });
+}
+
+void EventSystem::PointerUp(Vec2 p) {
+    Input::SetPointer(p, false);
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    m_event.delta = p - m_event.position;
+    m_event.position = p;
+    auto hit = Raycast(p);
+    Send<PointerUpHandler>(m_pressUp.Get(), [&](PointerUpHandler& h) { h.OnPointerUp(m_event); });
+    engine::GameObject* pressed = m_pressClick.Get();
+    if (pressed && hit && FindHandlerObject<PointerClickHandler>(hit->object) == pressed) {
+        Send<PointerClickHandler>(pressed,
+                                  [&](PointerClickHandler& h) { h.OnPointerClick(m_event); });
+    }
+    if (m_dragging) {
+        m_dragging = false;
+        Send<DragHandler>(m_dragTarget.Get(), [&](DragHandler& h) { h.OnEndDrag(m_event); });
+    }
+    m_pressClick.Reset();
+    m_pressUp.Reset();
+    m_dragTarget.Reset();
+}
+
+void EventSystem::Scroll(Vec2 p, float delta) {
+    Input::SetPointer(p, m_pressed);
+    auto hit = Raycast(p);
+    if (!hit)
+        return;
+    PointerEventData event;
+    event.position = p;
+    event.scrollDelta = delta;
+    event.pressEventCamera = hit->camera;
+    Send<ScrollHandler>(FindHandlerObject<ScrollHandler>(hit->object),
+                        [&](ScrollHandler& h) { h.OnScroll(event); });
+}
+
+void EventSystem::Tap(Vec2 p) {
+    PointerDown(p);
+    PointerUp(p);
+}
+
+}  // namespace ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/engine/Object.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/PointerEvents.h"
+#include "platform/ui/UiFrame.h"
+
+namespace engine {
+class GameObject;
+class Scene;
+}  // namespace engine
+
+namespace ui {
+
+class Camera;
+class Graphic;
+
+struct RaycastHit {
+    Graphic* graphic = nullptr;
+    engine::GameObject* object = nullptr;
+    Camera* camera = nullptr;  // the canvas's event camera; null for overlay canvases
+};
+
+// Turns pointer presses, moves and releases into hits and handler calls. The hit is the topmost
+// raycast-target graphic under the point: canvases by sorting order, then later siblings over
+// earlier ones; a screen group that lets input through removes its whole subtree, alpha alone
+// changes nothing, a mask cuts off what lies outside it. A click is a press and a release that
+// reach the same click handler.
+class EventSystem {
+public:
+    explicit EventSystem(engine::Scene& scene) : m_scene(scene) {}
+
+    // The hit under a screen point, from the scene as it is at the moment of the call.
+    std::optional<RaycastHit> Raycast(Vec2 screenPoint);
+
+    void PointerDown(Vec2 screenPoint);
+    void PointerMove(Vec2 screenPoint);
+    void PointerUp(Vec2 screenPoint);
+    void Scroll(Vec2 screenPoint, float delta);
+    // A press and a release at one point.
+    void Tap(Vec2 screenPoint);
+
+    bool IsPressed() const { return m_pressed; }
+    // Movement beyond this distance, in pixels, turns a press into a drag.
+    void SetDragThreshold(float pixels) { m_dragThreshold = pixels; }
+
+private:
+    engine::Scene& m_scene;
+    UiFrame m_frame;
+    bool m_pressed = false;
+    bool m_dragging = false;
+    float m_dragThreshold = 10;
+    PointerEventData m_event;
+    engine::Handle<engine::GameObject> m_pressClick;
+    engine::Handle<engine::GameObject> m_pressUp;
+    engine::Handle<engine::GameObject> m_dragTarget;
+};
+
+}  // namespace ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Object.h"
+#include "platform/ui/Camera.h"
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+// What a pointer handler learns about the pointer. Positions are screen pixels, origin lower-left.
+struct PointerEventData {
+    Vec2 position;
+    Vec2 pressPosition;
+    Vec2 delta;
+    float scrollDelta = 0;
+    // The camera of the canvas the press landed on: null for overlay canvases.
+    engine::Handle<Camera> pressEventCamera;
+    engine::Handle<engine::GameObject> pointerPress;
+};
+
+// Components implement these to take pointer events. The event goes to the first object, from the
+// hit one up through its ancestors, that has a component implementing the interface.
+class PointerClickHandler {
+public:
+    virtual ~PointerClickHandler() = default;
+    // A press and a release on the same element.
+    virtual void OnPointerClick(const PointerEventData& event) = 0;
+};
+
+class PointerDownHandler {
+public:
+    virtual ~PointerDownHandler() = default;
+    virtual void OnPointerDown(const PointerEventData& event) = 0;
+};
+
+class PointerUpHandler {
+public:
+    virtual ~PointerUpHandler() = default;
+    virtual void OnPointerUp(const PointerEventData& event) = 0;
+};
+
+class DragHandler {
+public:
+    virtual ~DragHandler() = default;
+    virtual void OnBeginDrag(const PointerEventData& /*event*/) {}
+    virtual void OnDrag(const PointerEventData& event) = 0;
+    virtual void OnEndDrag(const PointerEventData& /*event*/) {}
+};
+
+class ScrollHandler {
+public:
+    virtual ~ScrollHandler() = default;
+    virtual void OnScroll(const PointerEventData& event) = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+// The screen the app draws on, in pixels. The safe area is the part that no notch, rounded corner
+// or system bar covers; its origin is the screen's lower-left corner.
+class Screen {
+public:
+    static int Width();
+    static int Height();
+    static float Dpi();
+    static Rect SafeArea();
+
+    // A safe area reaching outside the screen is cut to it; without one, the whole screen is safe.
+    static void Set(int width, int height, float dpi);
+    static void SetSafeArea(const Rect& safeArea);
+    static void ResetSafeArea();
+};
+
+}  // namespace ui

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/Font.h"
+#include "platform/render/Mesh.h"
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+constexpr std::array<std::string_view, 9> EnumNames(TextAnchor) {
+    return {"upperLeft",   "upperCenter", "upperRight",  "middleLeft", "middleCenter",
+            "middleRight", "lowerLeft",   "lowerCenter", "lowerRight"};
+}
+
+enum class HorizontalOverflow { Wrap, Overflow };
+constexpr std::array<std::string_view, 2> EnumNames(HorizontalOverflow) {
+    return {"wrap", "overflow"};
+}
+
+enum class VerticalOverflow { Truncate, Overflow };
+constexpr std::array<std::string_view, 2> EnumNames(VerticalOverflow) {
+    return {"truncate", "overflow"};
+}
+
+// What markup becomes in the mesh. The UI label keeps every character of its text, tags included
+// (each tag character a zero-size quad at the pen), so vertex 4k..4k+3 always belongs to code
+// point k. The text-mesh label drops tag characters and understands links.
+enum class MarkupMode { TagQuads, Hidden };
+
+struct TextSettings {
+    render::Font* font = nullptr;
+    int fontSize = 14;
+    render::FontStyle fontStyle = render::FontStyle::Normal;
+    Color32 color{255, 255, 255, 255};
+    bool richText = true;
+    Rect rect;  // where to lay out, in local units
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    HorizontalOverflow horizontalOverflow = HorizontalOverflow::Wrap;
+    VerticalOverflow verticalOverflow = VerticalOverflow::Truncate;
+    float lineSpacing = 1;
+    // Pixels per local unit, so glyphs are drawn at the size they appear on the screen.
+    float pixelsPerUnit = 1;
+    MarkupMode markup = MarkupMode::TagQuads;
+    bool links = false;  // <link="id">…</link>, only with MarkupMode::Hidden
+    // Whether to fill Characters(); a label that only draws can skip it.
+    bool characterTable = true;
+};
+
+// One laid-out character. In TagQuads mode there is one per code point of the text; in Hidden mode
+// one per code point outside tags.
+struct CharacterInfo {
+    char32_t codePoint = 0;
+    int sourceIndex = 0;  // code point index in the text
+    int line = 0;
+    bool isTag = false;
+    Rect box;  // pen to pen + advance, line bottom to line top, local units
+};
+
+struct LineInfo {
+    int firstCharacter = 0;
+    int characterCount = 0;
+    float baseline = 0;
+    float top = 0;
+    float bottom = 0;
+    float width = 0;
+};
+
+struct LinkInfo {
+    std::string id;
+    int firstCharacterIndex = 0;  // into the characters
+    int characterCount = 0;
+    const std::string& GetLinkID() const { return id; }
+};
+
+// Lays out text with markup into quads, four vertices per character (top-left, top-right,
+// bottom-right, bottom-left), word-wrapped and aligned in a rectangle. Understood markup:
+// <b> <i> <color=#rrggbb[aa]|name> <size=N> and their closing tags, and <quad name=… size=N
+// width=W/> (one placeholder quad, size N high and N·W wide, on its first character). A tag that
+// is unknown, malformed or not closed in order is laid out as text. Characters that are not drawn
+// (spaces, line breaks, tags, code points the font lacks) get zero-size quads at the pen. Lines
+// that don't fit a truncating rectangle are left out with all their characters. Reuse one
+// generator: it keeps its buffers.
+class TextGenerator {
+public:
+    struct Tag;  // the generator's own: one parsed tag
+
+    TextGenerator();
+    ~TextGenerator();
+    TextGenerator(const TextGenerator&) = delete;
+    TextGenerator& operator=(const TextGenerator&) = delete;
+
+    void Populate(std::string_view utf8, const TextSettings& settings, render::Mesh& mesh);
+    void Populate(std::u32string_view text, const TextSettings& settings, render::Mesh& mesh);
+
+    const std::vector<CharacterInfo>& Characters() const { return m_chars; }
+    const std::vector<LineInfo>& Lines() const { return m_lines; }
+    const std::vector<LinkInfo>& Links() const { return m_links; }
+    // The text's own extent without wrapping limits on height: what a fitter sizes to.
+    float PreferredHeight() const { return m_preferredHeight; }
+    float PreferredWidth() const { return m_preferredWidth; }
+    // The text without its markup (Hidden mode), as UTF-8.
+    std::string ParsedText() const;
+
+private:
+    struct Style {
+        bool bold = false;
+        bool italic = false;
+        float size = 14;
+        Color32 color;
+        int link = -1;
+    };
+    enum class Kind : std::uint8_t { Glyph, Tag, QuadStart };
+    struct Item {
+        char32_t codePoint;
+        Kind kind;
+        std::uint32_t style;
+        int quad;  // index into m_quads for QuadStart
+        int source;
+    };
+    struct Quad {
+        float size;
+        float width;
+    };
+    struct LineMetrics {
+        float ascent;
+        float descent;
+        float height;
+        float width;
+    };
+    struct Metrics {
+        int pixelSize;
+        render::FontStyle style;
+        float ascent;
+        float descent;
+        float lineHeight;
+    };
+
+    void ParseMarkup(std::u32string_view text, const TextSettings& settings);
+    void Layout(const TextSettings& settings, render::Mesh& mesh);
+    const Metrics& MetricsFor(const Style& style, const TextSettings& settings);
+    const Metrics& MetricsOfStyle(std::uint32_t style, const TextSettings& settings);
+
+    std::u32string m_decoded;
+    std::vector<Tag> m_tags;
+    std::vector<size_t> m_open;
+    std::vector<Item> m_items;
+    std::vector<Style> m_styles;
+    std::vector<Quad> m_quads;
+    std::vector<CharacterInfo> m_chars;
+    std::vector<LineInfo> m_lines;
+    std::vector<LinkInfo> m_links;
+    std::vector<float> m_x;
+    std::vector<float> m_advance;
+    std::vector<render::Glyph> m_glyphs;
+    std::vector<int> m_lineStarts;
+    std::vector<Metrics> m_metrics;
+    std::vector<int> m_styleMetrics;  // index into m_metrics per style, -1 until asked
+    std::vector<LineMetrics> m_lineMetrics;
+    float m_preferredHeight = 0;
+    float m_preferredWidth = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/Object.h"
+#include "platform/ui/Geometry.h"
+
+namespace engine {
+class GameObject;
+class Scene;
+}  // namespace engine
+
+namespace ui {
+
+class Camera;
+class Canvas;
+class Graphic;
+
+// One graphic as the frame sees it, with everything its ancestors contribute.
+struct DrawItem {
+    Graphic* graphic = nullptr;
+    float groupAlpha = 1;  // screen groups above it, multiplied
+    bool hittable = true;  // no screen group above it lets input through
+    bool clipped = false;
+    Rect clip;        // canvas units, when clipped
+    Rect rect;        // canvas units
+    Vec2 pivot;       // canvas units
+    float scale = 1;  // screen pixels per canvas unit
+};
+
+// A canvas's graphics in drawing order (later on top).
+struct CanvasLayer {
+    const Canvas* canvas = nullptr;
+    int sortingOrder = 0;
+    int sequence = 0;
+    std::vector<DrawItem> items;
+};
+
+// The UI of a scene flattened for drawing and hit tests: layers bottom to top.
+struct UiFrame {
+    std::vector<CanvasLayer> layers;
+    int layerCount = 0;  // layers beyond it are spare buffers kept for the next frame
+
+    const CanvasLayer* begin() const { return layers.data(); }
+    const CanvasLayer* end() const { return layers.data() + layerCount; }
+};
+
+// Walks the scene's canvases: rectangles, screen groups, masks and sorting in one pass. It does no
+// text layout; graphics whose rectangle size changed since their last mesh pass are listed in
+// `resized` for the caller to mark.
+class UiFrameBuilder {
+public:
+    static void Build(const engine::Scene& scene, UiFrame& frame,
+                      std::vector<engine::Handle<Graphic>>* resized);
+
+    // The effective alpha of an object: the product of every screen group on it and above it.
+    static float EffectiveAlpha(const engine::GameObject& object);
+};
+
+}  // namespace ui

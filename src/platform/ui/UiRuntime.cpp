@@ -1,0 +1,91 @@
+#include "platform/ui/UiRuntime.h"
+
+#include <cassert>
+
+#include "platform/engine/Engine.h"
+#include "platform/ui/Camera.h"
+#include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Resources.h"
+
+namespace ui {
+
+namespace {
+UiRuntime* s_current = nullptr;
+}
+
+UiRuntime::UiRuntime(engine::Engine& engine, render::Renderer* renderer)
+    : m_engine(engine), m_renderer(renderer), m_events(engine.GetScene()) {
+    assert(!s_current && "UiRuntime: only one runtime can be current at a time");
+    s_current = this;
+    Resources::SetRenderer(renderer);
+    m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Layout, [this] { RunLayout(); }));
+    m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Render, [this] {
+        if (!m_drawEveryFrame || !m_renderer)
+            return;
+        Draw();
+        m_renderer->Present();
+    }));
+}
+
+UiRuntime::~UiRuntime() {
+    for (int token : m_hooks)
+        m_engine.RemoveFrameHook(token);
+    if (Resources::GetRenderer() == m_renderer)
+        Resources::SetRenderer(nullptr);
+    s_current = nullptr;
+}
+
+UiRuntime* UiRuntime::Current() {
+    return s_current;
+}
+
+void UiRuntime::RunLayout() {
+    // A fitter's new size can change what its label's mesh pass sees; two rounds settle it.
+    for (int round = 0; round < 3; ++round) {
+        m_resized.clear();
+        UiFrameBuilder::Build(m_engine.GetScene(), m_frame, &m_resized);
+        for (auto& handle : m_resized) {
+            if (Graphic* g = handle.Get())
+                g->SetVerticesDirty();
+        }
+        Graphic::RebuildDirty();
+        if (!ContentSizeFitter::ApplyAll())
+            break;
+        Graphic::RebuildDirty();
+    }
+}
+
+void UiRuntime::Draw() {
+    if (!m_renderer)
+        return;
+    Camera* camera = Camera::Main();
+    m_renderer->BeginFrame(camera ? camera->BackgroundColor() : Color{0, 0, 0, 1});
+    for (const CanvasLayer& layer : m_frame) {
+        for (const DrawItem& item : layer.items) {
+            Graphic* g = item.graphic;
+            float alpha = item.groupAlpha * g->GetAlpha();
+            if (alpha <= 0 || g->GetMesh().VertexCount() == 0)
+                continue;
+            render::DrawTransform transform{item.pivot * item.scale, item.scale};
+            std::optional<Rect> clip;
+            if (item.clipped) {
+                clip = Rect{item.clip.x * item.scale, item.clip.y * item.scale,
+                            item.clip.width * item.scale, item.clip.height * item.scale};
+            }
+            m_renderer->DrawMesh(g->GetMesh(), g->MainTexture(), transform, alpha, clip);
+        }
+    }
+}
+
+bool UiRuntime::Screenshot(const std::string& path, std::string& error) {
+    if (!m_renderer) {
+        error = "screenshot: nothing draws in this run";
+        return false;
+    }
+    RunLayout();
+    Draw();
+    return m_renderer->SaveScreenshot(path, error);
+}
+
+}  // namespace ui

@@ -1,0 +1,92 @@
+#include "platform/ui/Utf8.h"
+
+namespace ui {
+
+void DecodeUtf8(std::string_view text, std::u32string& out) {
+    out.clear();
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        unsigned char lead = *p;
+        if (lead < 0x80) {
+            // Most text is ASCII between the multi-byte characters; take the whole run at once.
+            const unsigned char* run = p;
+            while (run < end && *run < 0x80)
+                ++run;
+            out.append(p, run);
+            p = run;
+            continue;
+        }
+        int length = 0;
+        char32_t value = 0;
+        char32_t minimum = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            value = lead & 0x1F;
+            minimum = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            value = lead & 0x0F;
+            minimum = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            value = lead & 0x07;
+            minimum = 0x10000;
+        } else {
+            out.push_back(kReplacementCharacter);
+            ++p;
+            continue;
+        }
+        int taken = 1;
+        while (taken < length && p + taken < end && (p[taken] & 0xC0) == 0x80) {
+            value = (value << 6) | (p[taken] & 0x3F);
+            ++taken;
+        }
+        if (taken < length || value < minimum || value > 0x10FFFF ||
+            (value >= 0xD800 && value <= 0xDFFF)) {
+            // The bytes read so far are one bad sequence; what stopped it starts the next one.
+            out.push_back(kReplacementCharacter);
+            p += taken;
+            continue;
+        }
+        out.push_back(value);
+        p += length;
+    }
+}
+
+std::u32string DecodeUtf8(std::string_view text) {
+    std::u32string out;
+    DecodeUtf8(text, out);
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = kReplacementCharacter;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string EncodeUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text)
+        AppendUtf8(out, c);
+    return out;
+}
+
+}  // namespace ui

@@ -1,0 +1,46 @@
+#include "screens/LoadingTextAnimator.h"
+
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/localization/Localization.h"
+
+ENGINE_REGISTER_COMPONENT(LoadingTextAnimator);
+
+void LoadingTextAnimator::OnCreate() {
+    targetText = GetComponent<ui::TextMeshLabel>();
+}
+
+void LoadingTextAnimator::OnStart() {
+    StartTextAnimation();
+}
+
+void LoadingTextAnimator::StartTextAnimation() {
+    StopTextAnimation();
+    UpdateLocalizedStr();
+    animationTask = StartTask(UpdateText());
+}
+
+void LoadingTextAnimator::StopTextAnimation() {
+    if (animationTask.IsRunning())
+        animationTask.Stop();
+    animationTask = {};
+}
+
+void LoadingTextAnimator::UpdateLocalizedStr() {
+    if (auto translation = localization::Localization::GetTranslation(localizationKey))
+        localizedStr = std::move(translation->text);
+}
+
+engine::Task LoadingTextAnimator::UpdateText() {
+    for (;;) {
+        ++counter;
+        if (counter >= 4) {
+            counter = 0;
+            suffix.clear();
+        } else {
+            suffix += '.';
+        }
+        if (targetText)
+            targetText->SetText(localizedStr + suffix);
+        co_await engine::Seconds{delay};
+    }
+}

@@ -1,0 +1,288 @@
+#include "ads/AdmobKeysLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "backends/curl/CurlTransport.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/ExternalWork.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/storage/PlayerPrefs.h"
+#include "platform/web/LoopbackServer.h"
+#include "platform/web/WebRequest.h"
+
+namespace {
+
+AdmobKeysConfigModel Defaults() {
+    AdmobKeysConfigModel keys;
+    keys.Version = "scene";
+    keys.AppId = "scene-app";
+    keys.BannerId = "scene-banner";
+    keys.InterstitialAdId = "scene-inter";
+    keys.RewardedAdId = "scene-rewarded";
+    keys.NativeAdId = "scene-native";
+    return keys;
+}
+
+std::string LoaderScene(const std::string& url, bool enabled, int loaders = 1) {
+    std::string component = R"({"type": "AdmobKeysLoader", "configUrl": ")" + url +
+                            R"(", "isEnabled": )" + (enabled ? "true" : "false") + R"(,
+        "defaultAppKeys": {"Version": "scene", "AppId": "scene-app", "BannerId": "scene-banner",
+          "InterstitialAdId": "scene-inter", "RewardedAdId": "scene-rewarded", "NativeAdId": "scene-native"}})";
+    std::string objects;
+    for (int i = 0; i < loaders; ++i)
+        objects += std::string(i ? ", " : "") + R"({"name": "Keys)" + std::to_string(i) +
+                   R"(", "components": [)" + component + "]}";
+    return R"({"objects": [)" + objects + "]}";
+}
+
+// The ad-key document server: answers every request with the status and body set last.
+class KeyServer {
+public:
+    KeyServer()
+        : m_server([this](webtest::Exchange& e) {
+              ++hits;
+              std::string body;
+              int status;
+              {
+                  std::lock_guard lock(m_mutex);
+                  status = m_status;
+                  body = m_body;
+              }
+              e.Reply(status, body);
+          }) {}
+    void Answer(int status, std::string body) {
+        std::lock_guard lock(m_mutex);
+        m_status = status;
+        m_body = std::move(body);
+    }
+    std::string Url() const { return m_server.Url("/keys.json"); }
+    std::atomic<int> hits{0};
+
+private:
+    std::mutex m_mutex;
+    int m_status = 200;
+    std::string m_body;
+    webtest::LoopbackServer m_server;
+};
+
+// One start of the app over a data folder that outlives it, so the prefs file carries the cache
+// from one start to the next.
+class Start {
+public:
+    Start(const std::filesystem::path& dataDir, const std::string& sceneText)
+        : engine(std::make_unique<engine::FixedStepClock>(0.02)) {
+        engine::Application::SetPersistentDataPath(dataDir.string());  // reads the file anew
+        auto loaded = engine.GetScene().LoadFromText(sceneText);
+        EXPECT_TRUE(loaded.ok) << loaded.error;
+    }
+    ~Start() { engine.GetScene().Clear(); }
+
+    AdmobKeysLoader& Loader() { return *AdmobKeysLoader::Instance(); }
+
+    // CheckKeys, then frames until its callback has run; the record it got, if it ran.
+    std::optional<AdmobKeysConfigModel> CheckKeys() {
+        calledInside = false;
+        Loader().CheckKeys([this](std::shared_ptr<AdmobKeysConfigModel> keys) {
+            received = keys;
+            ++calls;
+        });
+        calledInside = calls > 0;
+        RunUntil([this] { return calls > 0; });
+        if (!received)
+            return std::nullopt;
+        return *received;
+    }
+    bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            engine.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    engine::Engine engine;
+    std::shared_ptr<AdmobKeysConfigModel> received;
+    int calls = 0;
+    bool calledInside = false;
+};
+
+class AdmobKeysLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        web::CurlTransport::GlobalInit();
+        web::SetTransport(std::make_shared<web::CurlTransport>());
+        dataDir =
+            std::filesystem::temp_directory_path() /
+            ("addon-keys-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++));
+        std::filesystem::create_directories(dataDir);
+    }
+    void TearDown() override {
+        web::SetTransport(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir, ignored);
+    }
+    std::optional<std::string> CachedText() {
+        engine::PlayerPrefs prefs((dataDir / "prefs.json").string());
+        prefs.Load();
+        if (!prefs.HasKey(AdmobKeysLoader::kCacheKey))
+            return std::nullopt;
+        return prefs.GetString(AdmobKeysLoader::kCacheKey);
+    }
+
+    std::filesystem::path dataDir;
+    KeyServer server;
+    static inline int s_counter = 0;
+};
+
+// Scene default < cached document < this start's download. Each scenario is a run of starts
+// over one data folder.
+TEST_F(AdmobKeysLoaderTest, KeyPrecedenceOverSuccessiveStarts) {
+    enum class Answer { Ok, NotFound, Closed, Disabled };
+    struct StartCase {
+        Answer answer;
+        std::string body;
+        AdmobKeysConfigModel expected;
+        std::optional<std::string> cacheAfter;
+        bool errorLogged = false;
+    };
+    auto keys = [](std::function<void(AdmobKeysConfigModel&)> change) {
+        AdmobKeysConfigModel k = Defaults();
+        change(k);
+        return k;
+    };
+    const std::string bannerDoc = R"({"BannerId": "net-banner"})";
+    const std::string twoKeyDoc = R"({"AppId": "net-app", "BannerId": "net-banner"})";
+    auto withBanner = keys([](auto& k) { k.BannerId = "net-banner"; });
+    auto withTwo = keys([](auto& k) {
+        k.AppId = "net-app";
+        k.BannerId = "net-banner";
+    });
+    struct Scenario {
+        const char* name;
+        std::vector<StartCase> starts;
+    };
+    const std::vector<Scenario> scenarios = {
+        {"no cache and a failed download", {{Answer::Closed, "", Defaults(), std::nullopt}}},
+        {"a one-key document, then a failed download",
+         {{Answer::Ok, bannerDoc, withBanner, bannerDoc},
+          {Answer::Closed, "", withBanner, bannerDoc}}},
+        {"a field the newest document lacks goes back to its default",
+         {{Answer::Ok, twoKeyDoc, withTwo, twoKeyDoc},
+          {Answer::Ok, R"({"BannerId": "net-banner-2"})", keys([](auto& k) {
+               k.AppId = "net-app";  // still from the cache in this run
+               k.BannerId = "net-banner-2";
+           }),
+           R"({"BannerId": "net-banner-2"})"},
+          {Answer::Closed, "", keys([](auto& k) { k.BannerId = "net-banner-2"; }),
+           R"({"BannerId": "net-banner-2"})"}}},
+        {"a 404 is a failed download",
+         {{Answer::Ok, twoKeyDoc, withTwo, twoKeyDoc},
+          {Answer::NotFound, "{}", withTwo, twoKeyDoc}}},
+        {"a malformed document is caught and not cached",
+         {{Answer::Ok, twoKeyDoc, withTwo, twoKeyDoc},
+          {Answer::Ok, R"({"AppId": "broken)", withTwo, twoKeyDoc, true},
+          {Answer::Closed, "", withTwo, twoKeyDoc}}},
+        {"a JSON array is not a key document",
+         {{Answer::Ok, R"(["AppId", "net-app"])", Defaults(), std::nullopt, true}}},
+        {"an empty body changes nothing and empties the cache",
+         {{Answer::Ok, twoKeyDoc, withTwo, twoKeyDoc},
+          {Answer::Ok, "", withTwo, ""},
+          {Answer::Closed, "", Defaults(), ""}}},
+        {"a value that is not a text leaves its field",
+         {{Answer::Ok, R"({"AppId": "net-app", "BannerId": 7, "Extra": "x"})",
+           keys([](auto& k) { k.AppId = "net-app"; }),
+           R"({"AppId": "net-app", "BannerId": 7, "Extra": "x"})"}}},
+        {"switched-off downloading uses the cache and never writes it",
+         {{Answer::Ok, bannerDoc, withBanner, bannerDoc},
+          {Answer::Disabled, twoKeyDoc, withBanner, bannerDoc}}},
+    };
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        for (size_t i = 0; i < scenario.starts.size(); ++i) {
+            const StartCase& c = scenario.starts[i];
+            SCOPED_TRACE("start " + std::to_string(i + 1));
+            server.Answer(c.answer == Answer::NotFound ? 404 : 200, c.body);
+            int hitsBefore = server.hits;
+            std::string url =
+                c.answer == Answer::Closed ? "http://127.0.0.1:1/keys.json" : server.Url();
+            engine::ScopedLogCapture log;
+            Start start(dataDir, LoaderScene(url, c.answer != Answer::Disabled));
+            auto received = start.CheckKeys();
+            ASSERT_TRUE(received.has_value()) << "the ready callback must run";
+            EXPECT_EQ(*received, c.expected) << received->ToString();
+            EXPECT_EQ(start.received, start.Loader().ActualAppKeys())
+                << "the record itself, not a copy";
+            EXPECT_EQ(CachedText(), c.cacheAfter);
+            EXPECT_EQ(start.calledInside, c.answer == Answer::Disabled);
+            if (c.answer == Answer::Disabled) {
+                EXPECT_EQ(server.hits, hitsBefore) << "no request when switched off";
+            }
+            bool error = false;
+            for (auto& line : log->Lines())
+                error |= line.level == engine::LogLevel::Error &&
+                         line.text.rfind("AdmobKeysLoader: the ad-key document is ", 0) == 0;
+            EXPECT_EQ(error, c.errorLogged);
+        }
+    }
+}
+
+TEST_F(AdmobKeysLoaderTest, OnlyTheFirstCheckKeysActsBeforeOrAfterItsAnswer) {
+    server.Answer(200, R"({"AppId": "net-app"})");
+    Start start(dataDir, LoaderScene(server.Url(), true));
+    int early = 0;
+    int late = 0;
+    start.Loader().CheckKeys([&](std::shared_ptr<AdmobKeysConfigModel>) { ++start.calls; });
+    start.Loader().CheckKeys([&](std::shared_ptr<AdmobKeysConfigModel>) { ++early; });
+    EXPECT_EQ(engine::ExternalWork::Pending(), 1) << "one request in flight";
+    ASSERT_TRUE(start.RunUntil([&] { return start.calls > 0; }));
+    start.Loader().CheckKeys([&](std::shared_ptr<AdmobKeysConfigModel>) { ++late; });
+    EXPECT_EQ(engine::ExternalWork::Pending(), 0) << "no second request";
+    for (int i = 0; i < 10; ++i)
+        start.engine.RunFrame();
+    EXPECT_EQ(start.calls, 1);
+    EXPECT_EQ(early, 0);
+    EXPECT_EQ(late, 0);
+    EXPECT_EQ(server.hits, 1);
+}
+
+TEST_F(AdmobKeysLoaderTest, ASecondLoaderDestroysItsObjectAndTheFirstStaysRegistered) {
+    Start start(dataDir, LoaderScene("http://127.0.0.1:1/", false, 2));
+    auto* first = start.engine.GetScene().Find("Keys0")->GetComponent<AdmobKeysLoader>();
+    EXPECT_EQ(AdmobKeysLoader::Instance(), first);
+    start.engine.RunFrame();
+    EXPECT_EQ(start.engine.GetScene().Find("Keys1"), nullptr);
+    EXPECT_EQ(AdmobKeysLoader::Instance(), first);
+}
+
+// The cache is only ever a text that applied, unless the prefs file was changed behind the app's
+// back; such a text is reported and changes nothing.
+TEST_F(AdmobKeysLoaderTest, ACacheThatIsNotAKeyDocumentLeavesTheDefaults) {
+    {
+        engine::PlayerPrefs prefs((dataDir / "prefs.json").string());
+        prefs.SetString(AdmobKeysLoader::kCacheKey, "not json");
+        ASSERT_TRUE(prefs.Save());
+    }
+    engine::ScopedLogCapture log;
+    Start start(dataDir, LoaderScene("http://127.0.0.1:1/", false));
+    EXPECT_EQ(*start.Loader().ActualAppKeys(), Defaults());
+    EXPECT_EQ(
+        log->Count(
+            "AdmobKeysLoader: the ad-key document is not valid JSON; the keys stay as they were"),
+        1u);
+}
+
+}  // namespace

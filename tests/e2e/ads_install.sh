@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Installs with a connection and both networks filled: the offer comes, Yes plays the rewarded ad,
+# and the add-on is installed in both modes (the manual one ends in the result popup). A viewer
+# who closes the ad before its reward gets the install all the same.
+set -euo pipefail
+app="$1"
+work=$(mktemp -d)
+trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+mkdir -p "$work/site"
+printf 'up' > "$work/site/index.html"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" >/dev/null 2>&1 &
+server=$!
+for _ in $(seq 50); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),1)" 2>/dev/null && break
+    sleep 0.1
+done
+
+run() {  # viewer, the offer's expected outcome line
+    local viewer=$1 outcome=$2 dir="$work/$1"
+    mkdir -p "$dir/minecraft"
+    cat > "$dir/script" <<SCRIPT
+wait 0.5
+tap @PrivacyPolicyScreen.okBtn
+wait 6
+expect-visible @WindowsManager.mainMenuScreen
+expect-hidden @WindowsManager.loadingScreen
+
+# Install: the offer, the ad, then the add-on is opened.
+tap @StartMenu.installBtn
+wait 1
+expect-visible @WindowsManager.watchAdPopup
+tap @WatchAdPopup.OnYesButtonClick
+wait 0.2
+expect-hidden @WindowsManager.watchAdPopup
+wait 2
+expect-log ADS: show admob
+expect-log $outcome
+
+# Install manually: the offer, the ad, the saving popup, then the result.
+tap @StartMenu.installBtnManual
+wait 1
+expect-visible @WindowsManager.watchAdPopup
+tap @WatchAdPopup.OnYesButtonClick
+wait 2.2
+expect-log SRAC
+expect-log AMFA -> showcase-addon.mcaddon Showcase Add-on
+wait 1
+expect-visible @WindowsManager.savingResult
+expect-hidden @WindowsManager.savingScreen
+quit
+SCRIPT
+    "$app" --headless --fixed-step 0.02 --data-dir "$dir/data" --minecraft-dir "$dir/minecraft" \
+        --set "InternetHelper.probeHost=127.0.0.1:$port" \
+        --ads "primary=fill,secondary=fill,latency=0.5,show-time=1,viewer=$viewer" \
+        --script "$dir/script" --log-file "$dir/log.jsonl"
+    python3 - "$dir/log.jsonl" "$outcome" <<'PY'
+import json, sys
+texts = [json.loads(line)["text"] for line in open(sys.argv[1], encoding="utf-8")]
+if not any(t.startswith("AdMob (simulated): initialize ") for t in texts):
+    sys.exit("the app runs without the simulated ad networks (simads::InstallSimulatedAdNetworks)")
+outcomes = [t for t in texts if t in ("ON SUCCESS REV", "ON FAIL REV")]
+if outcomes != [sys.argv[2]] * 2:
+    sys.exit(f"expected {sys.argv[2]!r} for each install, saw {outcomes}")
+if "MinecraftCallback onSuccess" not in texts:
+    sys.exit("the manual install did not succeed")
+PY
+    [ -n "$(ls -A "$dir/minecraft")" ] || { echo "$viewer: nothing was imported into the game" >&2; exit 1; }
+}
+
+run watch "ON SUCCESS REV"
+run close "ON FAIL REV"
+echo "ads install e2e: ok"

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The same screen tour in a real window, under a virtual X server, and cancel closing the window.
+set -euo pipefail
+app="$1"
+src="$2"
+source "$src/tests/e2e/tour_lib.bash"
+command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+run_tour "$app" "$src" "$tmp/shots" xvfb-run -a -s "-screen 0 1024x1024x24" --
+run_cancel "$app" xvfb-run -a -s "-screen 0 1024x1024x24" --
+echo "tour in a window e2e: ok"

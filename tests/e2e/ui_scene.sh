@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The UI test scene: a headless run writes a picture of it, the same scene opens in a window under
+# Xvfb, and missing or bad data stops the start with exit status 2 and the file's name.
+set -euo pipefail
+app="$1"
+src="$2"
+driver="$(dirname "$app")/tests/ui-scene-driver"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+png_size() {  # file → "W H", or fails when it isn't a PNG
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+    sys.exit(f"{sys.argv[1]} is not a PNG")
+w, h = struct.unpack(">II", data[16:24])
+print(w, h)
+PY
+}
+
+"$driver" --headless --lang Russian --screenshot "$work/headless.png"
+[ "$(png_size "$work/headless.png")" = "540 960" ]
+
+expect_bad_start() {  # what → assets folder → text the error must hold
+    local status=0
+    "$driver" --headless --assets "$2" 2> "$work/err" || status=$?
+    if [ "$status" -ne 2 ] || ! grep -q "$3" "$work/err"; then
+        echo "$1: expected exit 2 naming '$3', got $status: $(cat "$work/err")" >&2
+        exit 1
+    fi
+}
+cp -r "$src/tests/data/ui-scene" "$work/no-image"
+rm "$work/no-image/images/star.png"
+expect_bad_start "missing image" "$work/no-image" "images/star.png"
+cp -r "$src/tests/data/ui-scene" "$work/bad-row"
+printf 'broken,only two\n' >> "$work/bad-row/localization/texts.csv"
+expect_bad_start "bad localization row" "$work/bad-row" "texts.csv, row 4"
+
+if command -v xvfb-run > /dev/null; then
+    # SDL 2.26 keeps its D-Bus connection and the GL driver its caches until exit: in a sanitizer
+    # build those are reported as leaks that aren't ours.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        xvfb-run -a "$driver" --frames 20 --screenshot "$work/window.png"
+    [ "$(png_size "$work/window.png")" = "540 960" ]
+else
+    echo "xvfb-run is missing: the window run was skipped" >&2
+fi

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+
+#include "backends/sdl/SdlAudioDevice.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/RecordingAudioDevice.h"
+#include "platform/engine/Engine.h"
+#include "platform/storage/TempDir.h"
+#include "platform/ui/Resources.h"
+
+namespace {
+
+using audio::Audio;
+using audio::AudioSource;
+
+// A mono 16-bit 22050 Hz WAV of `seconds` of a quiet square wave.
+void WriteWav(const std::string& path, float seconds) {
+    const std::uint32_t rate = 22050;
+    const auto samples = static_cast<std::uint32_t>(seconds * rate);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + samples * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(samples * 2);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        u16(static_cast<std::uint16_t>((i / 50) % 2 ? 2000 : -2000));
+}
+
+struct Sound : ::testing::Test {
+    Sound() : engine(std::make_unique<engine::FixedStepClock>(0.05)) {
+        ui::Resources::Clear();
+        ui::Resources::SetAssetsDir(dir.Path().string());
+        WriteWav((dir / "click.wav").string(), 0.25f);
+        Audio::SetDevice(&device);
+    }
+    ~Sound() override {
+        engine.GetScene().Clear();
+        Audio::SetDevice(nullptr);
+        ui::Resources::Clear();
+        ui::Resources::SetAssetsDir({});
+    }
+    AudioSource& Source() {
+        auto& object = engine.GetScene().CreateObject("Sounds");
+        return *object.AddComponent<AudioSource>();
+    }
+
+    storage_test::TempDir dir;
+    engine::Engine engine;
+    audio::RecordingAudioDevice device{[this] { return engine.Time(); }, 0.22f};
+};
+
+TEST_F(Sound, OneShotsOverlapInsteadOfCuttingEachOtherOff) {
+    auto& source = Source();
+    source.PlayOneShot("click.wav");
+    engine.RunFrame();
+    source.PlayOneShot("click.wav");
+    EXPECT_EQ(device.PlayCount(), 2);
+    EXPECT_EQ(device.PlayingCount(), 2) << "the first is still playing when the second starts";
+    for (int i = 0; i < 4; ++i)
+        engine.RunFrame();  // 0.25 s: the first has ended
+    EXPECT_EQ(device.PlayingCount(), 1);
+    for (int i = 0; i < 2; ++i)
+        engine.RunFrame();
+    EXPECT_EQ(device.PlayingCount(), 0);
+}
+
+TEST_F(Sound, MutedOrInactiveSourcesPlayNothingAndVolumeScales) {
+    auto& source = Source();
+    source.SetVolume(0.5f);
+    source.PlayOneShot("click.wav", 0.5f);
+    ASSERT_EQ(device.PlayCount(), 1);
+    EXPECT_FLOAT_EQ(device.Plays()[0].volume, 0.25f);
+    source.SetMuted(true);
+    source.PlayOneShot("click.wav");
+    source.SetMuted(false);
+    source.GetGameObject().SetActive(false);
+    source.PlayOneShot("click.wav");
+    EXPECT_EQ(device.PlayCount(), 1);
+}
+
+TEST_F(Sound, AMissingClipIsAnAssetErrorNamingTheFileAndPlaysNothing) {
+    auto& source = Source();
+    source.PlayOneShot("sounds/none.wav");
+    source.PlayOneShot("sounds/none.wav");
+    EXPECT_EQ(device.PlayCount(), 0);
+    ASSERT_EQ(ui::Resources::Errors().size(), 1u) << "reported once";
+    EXPECT_NE(ui::Resources::Errors()[0].find("sounds/none.wav"), std::string::npos)
+        << ui::Resources::Errors()[0];
+}
+
+TEST(SdlSound, TheSilentDriverPlaysOverlappingClipsWithoutErrors) {
+    storage_test::TempDir dir;
+    WriteWav((dir / "click.wav").string(), 0.5f);
+    std::string error;
+    auto device = sdl::SdlAudioDevice::Open(true, error);
+    ASSERT_NE(device, nullptr) << error;
+    EXPECT_EQ(device->DriverName(), "dummy");
+    auto clip = device->LoadClip((dir / "click.wav").string(), error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_NEAR(clip->Length(), 0.5f, 0.01f);
+    for (int i = 0; i < 20; ++i)
+        device->PlayOneShot(*clip, 1);
+    EXPECT_EQ(device->PlayingCount(), 20) << "more one-shots than the first channels, all at once";
+    EXPECT_EQ(device->LoadClip((dir / "none.wav").string(), error), nullptr);
+    EXPECT_NE(error.find("none.wav"), std::string::npos);
+    std::ofstream((dir / "bad.wav").string()) << "not a sound";
+    EXPECT_EQ(device->LoadClip((dir / "bad.wav").string(), error), nullptr);
+    EXPECT_NE(error.find("bad.wav"), std::string::npos);
+}
+
+}  // namespace

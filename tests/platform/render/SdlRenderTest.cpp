@@ -1,0 +1,214 @@
+// The headless front end end to end: real fonts through FreeType, real pictures, a PNG read back.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine/Engine.h"
+#include "platform/localization/Localization.h"
+#include "platform/script/Script.h"
+#include "platform/storage/TempDir.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Frontend.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiRuntime.h"
+
+namespace {
+
+const std::string kAssets = ADDON_SOURCE_DIR "/tests/data/ui-scene";
+
+struct Pixel {
+    int r, g, b;
+};
+
+class Picture {
+public:
+    explicit Picture(const std::string& path) : m_surface(IMG_Load(path.c_str())) {
+        if (m_surface) {
+            SDL_Surface* rgb = SDL_ConvertSurfaceFormat(m_surface, SDL_PIXELFORMAT_RGB24, 0);
+            SDL_FreeSurface(m_surface);
+            m_surface = rgb;
+        }
+    }
+    ~Picture() {
+        if (m_surface)
+            SDL_FreeSurface(m_surface);
+    }
+    bool IsLoaded() const { return m_surface != nullptr; }
+    int Width() const { return m_surface->w; }
+    int Height() const { return m_surface->h; }
+    // y from the top, as the file stores rows.
+    Pixel At(int x, int y) const {
+        const auto* p = static_cast<const Uint8*>(m_surface->pixels) + y * m_surface->pitch + x * 3;
+        return {p[0], p[1], p[2]};
+    }
+    int CountBright(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                Pixel p = At(x, y);
+                if (p.r > 200 && p.g > 200 && p.b > 200)
+                    ++n;
+            }
+        }
+        return n;
+    }
+
+private:
+    SDL_Surface* m_surface;
+};
+
+bool Near(Pixel p, Pixel q) {
+    return std::abs(p.r - q.r) < 8 && std::abs(p.g - q.g) < 8 && std::abs(p.b - q.b) < 8;
+}
+
+struct Headless : ::testing::Test {
+    Headless() : engine(std::make_unique<engine::FixedStepClock>(1.0 / 60)) {}
+    ~Headless() override {
+        frontend.reset();
+        engine.GetScene().Clear();
+    }
+    bool Start(ui::FrontendOptions options, std::string& error) {
+        options.headless = true;
+        frontend = ui::Frontend::Create(engine, options, error);
+        return frontend != nullptr;
+    }
+    ui::FrontendOptions Options() const {
+        ui::FrontendOptions o;
+        o.width = 400;
+        o.height = 300;
+        o.assetsDir = kAssets;
+        return o;
+    }
+
+    storage_test::TempDir dir;
+    engine::Engine engine;
+    std::unique_ptr<ui::Frontend> frontend;
+};
+
+TEST_F(Headless, TheScreenshotShowsImagesAndEnglishAndRussianText) {
+    std::string error;
+    ASSERT_TRUE(Start(Options(), error)) << error;
+    auto loaded = engine.GetScene().LoadFromText(R"({"objects": [
+        {"name": "Cam", "components": [{"type": "Camera", "backgroundColor": "#000000"}]},
+        {"name": "UI", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Red", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [50, 50]},
+             "components": [{"type": "Image", "color": "#ff0000"}]},
+            {"name": "Badge", "rect": {"anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0], "sizeDelta": [128, 128]},
+             "components": [{"type": "Image", "sprite": "images/badge.png"}]},
+            {"name": "Hidden", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [50, 50]},
+             "components": [{"type": "ScreenGroup", "alpha": 0}, {"type": "Image", "color": "#00ff00"}]},
+            {"name": "English", "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0, 1], "sizeDelta": [0, 50]},
+             "components": [{"type": "Text", "text": "Hello <b>world</b>", "fontSize": 32}]},
+            {"name": "Russian", "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0, 1],
+                                         "anchoredPosition": [0, -60], "sizeDelta": [0, 50]},
+             "components": [{"type": "Text", "text": "Привет, <i>мир</i>", "fontSize": 32}]}]}]})");
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    engine.RunFrame();
+    ASSERT_FALSE(frontend->AssetError()) << *frontend->AssetError();
+    const std::string path = (dir / "shot.png").string();
+    ASSERT_TRUE(frontend->Screenshot(path, error)) << error;
+
+    Picture shot(path);
+    ASSERT_TRUE(shot.IsLoaded()) << IMG_GetError();
+    ASSERT_EQ(shot.Width(), 400);
+    ASSERT_EQ(shot.Height(), 300);
+    EXPECT_TRUE(Near(shot.At(25, 275), {255, 0, 0}))
+        << "an alpha-0 group draws nothing over the red square";
+    EXPECT_TRUE(Near(shot.At(336, 236), {40, 150, 60})) << "the badge's centre";
+    EXPECT_TRUE(Near(shot.At(200, 150), {0, 0, 0})) << "the background";
+    // Both lines of text leave white pixels; the Russian one needs glyphs beyond Latin.
+    EXPECT_GT(shot.CountBright(0, 0, 400, 50), 150);
+    EXPECT_GT(shot.CountBright(0, 60, 400, 110), 150);
+    EXPECT_EQ(shot.CountBright(0, 130, 200, 230), 0);
+}
+
+TEST_F(Headless, GroupAlphaAndCanvasScaleReachThePixels) {
+    std::string error;
+    ASSERT_TRUE(Start(Options(), error)) << error;
+    ASSERT_TRUE(
+        engine.GetScene()
+            .LoadFromText(
+                R"({"objects": [{"name": "Cam", "components": [{"type": "Camera", "backgroundColor": "#000000"}]},
+        {"name": "UI", "components": [{"type": "Canvas", "referenceResolution": [200, 150]}], "children": [
+            {"name": "G", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [20, 20]},
+             "components": [{"type": "ScreenGroup", "alpha": 0.5}, {"type": "Image", "color": "#ff0000"}]}]}]})")
+            .ok);
+    const std::string path = (dir / "half.png").string();
+    ASSERT_TRUE(frontend->Screenshot(path, error)) << error;
+    Picture shot(path);
+    ASSERT_TRUE(shot.IsLoaded());
+    // The canvas doubles its units on this screen: 20 units are 40 pixels; alpha 0.5 halves red.
+    EXPECT_TRUE(Near(shot.At(35, 265), {128, 0, 0}));
+    EXPECT_TRUE(Near(shot.At(45, 265), {0, 0, 0}));
+}
+
+TEST_F(Headless, TheScriptsScreenshotCommandWritesAPicture) {
+    std::string error;
+    ASSERT_TRUE(Start(Options(), error)) << error;
+    const std::string path = (dir / "script.png").string();
+    engine::ScriptLine line{1, "screenshot", path};
+    auto step = (*engine::ScriptCommands::Find("screenshot"))(line);
+    EXPECT_EQ(step.kind, engine::ScriptStep::Kind::Continue) << step.message;
+    EXPECT_TRUE(Picture(path).IsLoaded());
+    line.rest = (dir / "no-such-folder" / "x.png").string();
+    step = (*engine::ScriptCommands::Find("screenshot"))(line);
+    EXPECT_EQ(step.kind, engine::ScriptStep::Kind::Fail);
+    EXPECT_NE(step.message.find("no-such-folder"), std::string::npos) << step.message;
+}
+
+TEST_F(Headless, RealFontsKeepFourVerticesPerCodePoint) {
+    std::string error;
+    ASSERT_TRUE(Start(Options(), error)) << error;
+    auto& object = engine.GetScene().CreateObject("UI");
+    object.AddComponent<ui::Canvas>();
+    auto& labelObject = engine.GetScene().CreateObject("L", &object);
+    labelObject.Rect().sizeDelta = {400, 300};
+    auto* label = labelObject.AddComponent<ui::Text>();
+    label->SetText("Да <b>нет</b> <quad name=a#b size=20 width=1/>\xF0\x9F\x98\x80!");
+    engine.RunFrame();
+    EXPECT_EQ(label->GetMesh().VertexCount(), 4 * 48);  // the emoji, which DejaVu lacks, too
+}
+
+TEST_F(Headless, MissingOrBadDataFailsTheStartNamingTheFile) {
+    std::string error;
+    auto options = Options();
+    options.defaultFont = (dir / "nothing.ttf").string();
+    EXPECT_FALSE(Start(options, error));
+    EXPECT_NE(error.find("nothing.ttf"), std::string::npos) << error;
+
+    std::filesystem::create_directories(dir / "assets" / "localization");
+    std::ofstream(dir / "assets" / "localization" / "texts.csv")
+        << "key,English,Russian\nok,a,b\n\"broken,x,y\n";
+    options = Options();
+    options.assetsDir = (dir / "assets").string();
+    EXPECT_FALSE(Start(options, error));
+    EXPECT_NE(error.find("texts.csv, line 3"), std::string::npos) << error;
+
+    options.assetsDir = (dir / "empty").string();
+    EXPECT_FALSE(Start(options, error));
+    EXPECT_NE(error.find("empty/localization"), std::string::npos) << error;
+}
+
+TEST_F(Headless, ASceneNamingAMissingPictureIsAnAssetError) {
+    std::string error;
+    ASSERT_TRUE(Start(Options(), error)) << error;
+    ASSERT_TRUE(
+        engine.GetScene()
+            .LoadFromText(
+                R"({"objects": [{"name": "UI", "components": [{"type": "Canvas"}], "children": [
+        {"name": "I", "components": [{"type": "Image", "sprite": "images/gone.png"}]},
+        {"name": "J", "components": [{"type": "RawImage", "texture": "images/gone.png"}]}]}]})")
+            .ok);
+    engine.RunFrame();
+    auto assetError = frontend->AssetError();
+    ASSERT_TRUE(assetError);
+    EXPECT_NE(assetError->find("images/gone.png"), std::string::npos) << *assetError;
+    EXPECT_EQ(ui::Resources::Errors().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The window's input path: SDL mouse events become presses and releases through the hit test,
+// and closing the window asks the app to quit. SDL's offscreen video driver stands in for a
+// display, so this runs anywhere.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Frontend.h"
+#include "platform/ui/Input.h"
+
+namespace {
+
+struct Window : ::testing::Test {
+    Window() : engine(std::make_unique<engine::FixedStepClock>(1.0 / 60)) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    ~Window() override {
+        frontend.reset();
+        engine.GetScene().Clear();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    void Push(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    }
+
+    engine::Engine engine;
+    std::unique_ptr<ui::Frontend> frontend;
+};
+
+TEST_F(Window, MouseEventsClickThroughTheHitTestAndClosingQuits) {
+    ui::FrontendOptions options;
+    options.width = 200;
+    options.height = 100;
+    options.assetsDir = ADDON_SOURCE_DIR "/tests/data/ui-scene";
+    std::string error;
+    frontend = ui::Frontend::Create(engine, options, error);
+    ASSERT_NE(frontend, nullptr) << error;
+    ASSERT_FALSE(frontend->IsHeadless());
+    // A button over the top half of the window only.
+    auto loaded = engine.GetScene().LoadFromText(
+        R"({"objects": [{"name": "UI", "components": [{"type": "Canvas"}],
+        "children": [{"name": "B", "rect": {"anchorMin": [0, 0.5], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                      "components": [{"type": "Image"}, {"type": "Button"}]}]}]})");
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    int clicks = 0;
+    engine.GetScene().Find("UI/B")->GetComponent<ui::Button>()->AddListener([&] { ++clicks; });
+    engine.RunFrame();
+
+    Push(SDL_MOUSEBUTTONDOWN, 50, 80);  // window rows run down: the bottom half
+    Push(SDL_MOUSEBUTTONUP, 50, 80);
+    engine.RunFrame();
+    EXPECT_EQ(clicks, 0);
+    Push(SDL_MOUSEBUTTONDOWN, 50, 20);
+    Push(SDL_MOUSEMOTION, 60, 25);
+    Push(SDL_MOUSEBUTTONUP, 60, 25);
+    engine.RunFrame();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(ui::Input::MousePosition(), (ui::Vec2{60.5f, 74.5f}));
+
+    engine::Application::ResetQuit();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    engine.RunFrame();
+    EXPECT_TRUE(engine::Application::IsQuitRequested());
+    engine::Application::ResetQuit();
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// Pointer hit tests and clicks, through scenes as the app's are built.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "UiTestSupport.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/script/Script.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/ScreenGroup.h"
+#include "platform/ui/ScrollView.h"
+
+namespace {
+
+using ui::Vec2;
+
+// Remembers what the last click told it.
+class ClickProbe : public engine::Component, public ui::PointerClickHandler {
+    ENGINE_COMPONENT(ClickProbe)
+public:
+    int clicks = 0;
+    ui::PointerEventData last;
+    void OnPointerClick(const ui::PointerEventData& e) override {
+        ++clicks;
+        last = e;
+    }
+};
+ENGINE_REGISTER_COMPONENT(ClickProbe);
+
+const std::string kFull =
+    R"("rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]})";
+
+std::string ButtonAt(const std::string& name, const std::string& rect,
+                     const std::string& extra = "") {
+    return R"({"name": ")" + name + R"(", )" + rect +
+           R"(, "components": [{"type": "Image"}, {"type": "Button"})" + extra + "]}";
+}
+
+struct HitTest : uitest::UiFixture {
+    std::map<std::string, int> clicks;
+    void Count(const std::string& path) {
+        Get<ui::Button>(path).AddListener([this, path] { ++clicks[path]; });
+    }
+    void Tap(Vec2 p) { runtime->Events().Tap(p); }
+    const Vec2 center{500, 1000};
+};
+
+TEST_F(HitTest, LaterSiblingsAreOnTop) {
+    Load(R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [)" +
+         ButtonAt("Back", kFull) + "," + ButtonAt("Front", kFull) + "]}]");
+    Count("UI/Back");
+    Count("UI/Front");
+    Tap(center);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"UI/Front", 1}}));
+}
+
+TEST_F(HitTest, HigherSortingOrderIsOnTopWhateverTheSceneOrder) {
+    Load(
+        R"([{"name": "High", "components": [{"type": "Canvas", "sortingOrder": 5}], "children": [)" +
+        ButtonAt("B", kFull) +
+        R"(]}, {"name": "Low", "components": [{"type": "Canvas"}], "children": [)" +
+        ButtonAt("B", kFull) + "]}]");
+    Count("High/B");
+    Count("Low/B");
+    Tap(center);
+    EXPECT_EQ(clicks["High/B"], 1);
+    EXPECT_EQ(clicks["Low/B"], 0);
+    // The loading popup's way of going under: a lower order sends it below.
+    Get<ui::Canvas>("High").SetSortingOrder(-1);
+    Tap(center);
+    EXPECT_EQ(clicks["High/B"], 1);
+    EXPECT_EQ(clicks["Low/B"], 1);
+}
+
+TEST_F(HitTest, NestedCanvasIsALayerOfItsOwn) {
+    Load(R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Popup", )" +
+         kFull + R"(, "components": [{"type": "Canvas", "sortingOrder": 9}], "children": [)" +
+         ButtonAt("B", kFull) + "]}," + ButtonAt("Later", kFull) + "]}]");
+    Count("UI/Popup/B");
+    Count("UI/Later");
+    Tap(center);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"UI/Popup/B", 1}}));
+}
+
+TEST_F(HitTest, ScreenGroupWithoutInputRemovesItsWholeSubtree) {
+    Load(R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [)" +
+         ButtonAt("Back", kFull) + R"(, {"name": "Screen", )" + kFull +
+         R"(, "components": [{"type": "ScreenGroup", "blocksInput": false}],
+             "children": [{"name": "Panel", )" +
+         kFull + R"(, "children": [)" + ButtonAt("Deep", kFull) + "]}]}]}]");
+    Count("UI/Back");
+    Count("UI/Screen/Panel/Deep");
+    Tap(center);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"UI/Back", 1}}));
+    Get<ui::ScreenGroup>("UI/Screen").SetBlocksInput(true);
+    Tap(center);
+    EXPECT_EQ(clicks["UI/Screen/Panel/Deep"], 1);
+}
+
+TEST_F(HitTest, AlphaAloneChangesNothing) {
+    Load(R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [)" +
+         ButtonAt("Back", kFull) + R"(, {"name": "Screen", )" + kFull +
+         R"(, "components": [{"type": "ScreenGroup", "alpha": 0}], "children": [)" +
+         ButtonAt("Hidden", kFull) + "]}]}]");
+    Count("UI/Back");
+    Count("UI/Screen/Hidden");
+    Tap(center);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"UI/Screen/Hidden", 1}}));
+    Get<ui::Image>("UI/Screen/Hidden").SetAlpha(0);
+    Tap(center);
+    EXPECT_EQ(clicks["UI/Screen/Hidden"], 2);
+}
+
+TEST_F(HitTest, AClickIsAPressAndAReleaseOnTheSameElement) {
+    const std::string left =
+        R"("rect": {"anchorMin": [0, 0], "anchorMax": [0.5, 1], "sizeDelta": [0, 0]})";
+    const std::string right =
+        R"("rect": {"anchorMin": [0.5, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]})";
+    Load(R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [)" +
+         ButtonAt("A", left) + "," + R"({"name": "B", )" + right +
+         R"(, "components": [{"type": "Image"}, {"type": "Button"}],
+             "children": [{"name": "Label", "components": [{"type": "Text", "text": "B"}]}]}]}])");
+    Count("UI/A");
+    Count("UI/B");
+    auto& events = runtime->Events();
+    events.PointerDown({250, 1000});
+    events.PointerUp({750, 1000});  // pressed on A, released on B
+    events.PointerDown({250, 1000});
+    events.PointerUp({10, 10});  // pressed and released at two places of A: a click
+    events.PointerDown({750, 1000});
+    events.PointerUp({-50, -50});  // released off screen
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"UI/A", 1}}));
+    // The label takes the press, the button's own image the release: one button, one click.
+    events.PointerDown({750, 1000});
+    events.PointerUp({990, 10});
+    EXPECT_EQ(clicks["UI/B"], 1);
+}
+
+TEST_F(HitTest, InactiveNonTargetAndMaskedGraphicsTakeNoHits) {
+    Load(R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [)" +
+         ButtonAt("Back", kFull) + "," + R"({"name": "Off", "active": false, )" + kFull +
+         R"(, "components": [{"type": "Image"}, {"type": "Button"}]},
+         {"name": "Ghost", )" +
+         kFull +
+         R"(, "components": [{"type": "Image", "raycastTarget": false}, {"type": "Button"}]},
+         {"name": "Viewport", "rect": {"sizeDelta": [100, 100]}, "components": [{"type": "RectMask"}], "children": [
+            {"name": "Inside", "rect": {"sizeDelta": [600, 100]}, "components": [{"type": "Image"}, {"type": "Button"}]}]}]}])");
+    for (const char* path : {"UI/Back", "UI/Off", "UI/Ghost", "UI/Viewport/Inside"})
+        Count(path);
+    Tap(center);                      // inside the mask
+    Tap({center.x + 200, center.y});  // on the part of Inside the mask cuts off
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"UI/Viewport/Inside", 1}, {"UI/Back", 1}}));
+}
+
+TEST_F(HitTest, ClickHandlersLearnThePressCameraAndPositions) {
+    Load(R"([{"name": "Cam", "components": [{"type": "Camera"}]},
+        {"name": "Overlay", "components": [{"type": "Canvas"}], "children": [
+            {"name": "P", "rect": {"anchorMin": [0, 0], "anchorMax": [0.5, 1], "sizeDelta": [0, 0]},
+             "components": [{"type": "Image"}, {"type": "ClickProbe"}]}]},
+        {"name": "World", "components": [{"type": "Canvas", "renderMode": "camera", "worldCamera": "Cam"}], "children": [
+            {"name": "P", "rect": {"anchorMin": [0.5, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+             "components": [{"type": "Image"}, {"type": "ClickProbe"}]}]}])");
+    Tap({100, 200});
+    Tap({900, 300});
+    auto& overlay = Get<ClickProbe>("Overlay/P");
+    auto& world = Get<ClickProbe>("World/P");
+    ASSERT_EQ(overlay.clicks, 1);
+    ASSERT_EQ(world.clicks, 1);
+    EXPECT_FALSE(overlay.last.pressEventCamera.IsAlive());
+    EXPECT_EQ(world.last.pressEventCamera.Get(), &Get<ui::Camera>("Cam"));
+    EXPECT_EQ(world.last.pressPosition, (Vec2{900, 300}));
+    EXPECT_EQ(ui::Input::MousePosition(), (Vec2{900, 300}));
+}
+
+TEST_F(HitTest, NonInteractableButtonIgnoresClicks) {
+    Load(R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [)" +
+         ButtonAt("B", kFull, R"(, {"type": "ClickProbe"})") + "]}]");
+    Count("UI/B");
+    Get<ui::Button>("UI/B").SetInteractable(false);
+    Tap(center);
+    EXPECT_EQ(clicks["UI/B"], 0);
+    EXPECT_EQ(Get<ClickProbe>("UI/B").clicks, 1);  // the hit still lands there
+}
+
+TEST_F(HitTest, DraggingAListCancelsTheClickOfTheButtonInIt) {
+    Load(
+        R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [
+        {"name": "List", )" +
+        kFull +
+        R"(, "components": [{"type": "Image"}, {"type": "ScrollView", "content": "UI/List/Content"}],
+         "children": [{"name": "Content", "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                       "sizeDelta": [0, 4000]}, "children": [)" +
+        ButtonAt("B", kFull) + "]}]}]}]");
+    Count("UI/List/Content/B");
+    auto& events = runtime->Events();
+    auto& content = Scene().Find("UI/List/Content")->Rect();
+    events.PointerDown(center);
+    events.PointerMove({center.x, center.y + 300});
+    events.PointerUp({center.x, center.y + 300});
+    EXPECT_EQ(clicks["UI/List/Content/B"], 0);
+    EXPECT_FLOAT_EQ(content.anchoredPosition.y, 300);
+    Tap(center);
+    EXPECT_EQ(clicks["UI/List/Content/B"], 1);
+}
+
+TEST_F(HitTest, ScriptTapGoesThroughTheHitTestAndVisibilityFollowsScreenGroups) {
+    Load(R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [)" +
+         ButtonAt("Back", kFull) + R"(, {"name": "Popup", )" + kFull +
+         R"(, "components": [{"type": "ScreenGroup", "alpha": 0}], "children": [)" +
+         ButtonAt("Close", kFull) + "]}]}]");
+    Count("UI/Back");
+    Count("UI/Popup/Close");
+    auto run = [](const std::string& command, const std::string& rest) {
+        engine::ScriptLine line{1, command, rest};
+        return (*engine::ScriptCommands::Find(command))(line);
+    };
+    using Kind = engine::ScriptStep::Kind;
+    // The popup is invisible but still blocks: a tap on the button beneath reaches the popup.
+    EXPECT_EQ(run("tap", "UI/Back").kind, Kind::Continue);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"UI/Popup/Close", 1}}));
+    EXPECT_EQ(run("expect-hidden", "UI/Popup/Close").kind, Kind::Continue);
+    auto failed = run("expect-visible", "UI/Popup/Close");
+    EXPECT_EQ(failed.kind, Kind::Fail);
+    EXPECT_NE(failed.message.find("alpha"), std::string::npos) << failed.message;
+    Get<ui::ScreenGroup>("UI/Popup").SetAlpha(1);
+    EXPECT_EQ(run("expect-visible", "UI/Popup/Close").kind, Kind::Continue);
+    Scene().Find("UI/Popup")->SetActive(false);
+    EXPECT_EQ(run("expect-hidden", "UI/Popup/Close").kind, Kind::Continue);
+    EXPECT_EQ(run("tap", "UI/Nothing").kind, Kind::Fail);
+    EXPECT_EQ(run("screenshot", "").kind, Kind::Fail);
+}
+
+}  // namespace

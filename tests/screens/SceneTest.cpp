@@ -1,0 +1,179 @@
+// The app's own scene: every screen the window manager knows is laid out, starts where the
+// operations expect it, and has its texts in both languages.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ScreensTestSupport.h"
+#include "core/StartMenu.h"
+#include "platform/script/Script.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/TextMeshLabel.h"
+#include "screens/LoadingTextAnimator.h"
+#include "screens/SafeZoneFilter.h"
+#include "screens/TweenController.h"
+#include "text/LocalizedTextMesh.h"
+
+namespace {
+
+class AppScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_width = ui::Screen::Width();
+        m_height = ui::Screen::Height();
+        m_dpi = ui::Screen::Dpi();
+        ui::Screen::Set(1080, 1920, 400);
+        ui::Screen::ResetSafeArea();
+        auto loaded = app.GetScene().LoadFromFile(ADDON_SOURCE_DIR "/assets/scene.json");
+        ASSERT_TRUE(loaded.ok) << loaded.error;
+        windows = app.GetScene().FindComponent<WindowsManager>();
+        ASSERT_NE(windows, nullptr);
+    }
+    void TearDown() override {
+        app.GetScene().Clear();
+        ui::Screen::Set(m_width, m_height, m_dpi);
+    }
+
+    // The object a reference field of a scene component points at, through the script's paths.
+    engine::GameObject* Ref(const std::string& path) {
+        std::string error;
+        engine::GameObject* object = engine::ResolveScriptPath(app.GetScene(), path, error);
+        EXPECT_NE(object, nullptr) << error;
+        return object;
+    }
+
+    engine::Engine app{std::make_unique<engine::FixedStepClock>(0.02)};
+    WindowsManager* windows = nullptr;
+
+private:
+    int m_width = 0, m_height = 0;
+    float m_dpi = 0;
+};
+
+const char* kContent[] = {"privacyPolicyScreen",  "mainMenuScreen",    "helpScreen",
+                          "languageSelectScreen", "disclaimerScreen",  "watchAdPopup",
+                          "descriptionScreen",    "screenshotsScreen", "installMinecraftPopup"};
+const char* kOverlays[] = {"loadingScreen", "savingScreen", "savingResult"};
+
+TEST_F(AppScene, TwelveDistinctScreenGroupsAllStartingHidden) {
+    std::set<engine::GameObject*> seen;
+    for (const char* field : kContent)
+        seen.insert(Ref(std::string("@WindowsManager.") + field));
+    for (const char* field : kOverlays)
+        seen.insert(Ref(std::string("@WindowsManager.") + field));
+    EXPECT_EQ(seen.size(), 12u);
+    for (engine::GameObject* object : seen) {
+        auto* group = object->GetComponent<ui::ScreenGroup>();
+        ASSERT_NE(group, nullptr) << object->Path();
+        EXPECT_EQ(group->Alpha(), 0) << object->Path();
+        EXPECT_FALSE(group->BlocksInput()) << object->Path();
+    }
+}
+
+TEST_F(AppScene, TheContentRootFollowsTheSafeAreaAndHoldsTheNineContentGroups) {
+    engine::GameObject* root = Ref("@WindowsManager.mainMenuScreen")->Parent();
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->GetComponent<SafeZoneFilter>(), nullptr);
+    for (const char* field : kContent)
+        EXPECT_EQ(Ref(std::string("@WindowsManager.") + field)->Parent(), root) << field;
+}
+
+TEST_F(AppScene, TheLoadingAndSavingPopupsHaveCanvasesThatDrawAboveEverythingAtOrderNine) {
+    int highestElsewhere = 0;
+    for (engine::Component* c : app.GetScene().AllComponents()) {
+        if (auto* canvas = dynamic_cast<ui::Canvas*>(c))
+            highestElsewhere = std::max(highestElsewhere, canvas->SortingOrder());
+    }
+    EXPECT_LT(highestElsewhere, 9);
+    for (const char* field : {"loadingScreen", "savingScreen"}) {
+        auto* canvas = Ref(std::string("@WindowsManager.") + field)->GetComponent<ui::Canvas>();
+        ASSERT_NE(canvas, nullptr) << field;
+        EXPECT_EQ(canvas->SortingOrder(), -1) << field;
+    }
+    engine::GameObject* loading = Ref("@WindowsManager.loadingScreen");
+    EXPECT_NE(loading->GetComponentInChildren<LoadingTextAnimator>(), nullptr);
+}
+
+// Slides start out of view on a reference phone and on a tall one; the fades carry the groups.
+TEST_F(AppScene, SlidingScreensRestOutOfViewAndTheFadesDriveTheirGroups) {
+    for (const char* field : {"mainMenuScreen", "descriptionScreen", "screenshotsScreen"}) {
+        engine::GameObject* screen = Ref(std::string("@WindowsManager.") + field);
+        EXPECT_GE(std::abs(ui::Layout::GetLocalPosition(*screen).x), 1080) << field;
+    }
+    EXPECT_GE(std::abs(ui::Layout::GetLocalPosition(*Ref("@WindowsManager.helpScreen")).y), 2400);
+    EXPECT_EQ(Ref("@TweenController.mainMenuTweenGO"), Ref("@WindowsManager.mainMenuScreen"));
+    EXPECT_EQ(Ref("@TweenController.descriptionMenuTweenGO"),
+              Ref("@WindowsManager.descriptionScreen"));
+    EXPECT_EQ(Ref("@TweenController.screensMenuTweenGO"), Ref("@WindowsManager.screenshotsScreen"));
+    EXPECT_EQ(Ref("@TweenController.helpMenuTweenGO"), Ref("@WindowsManager.helpScreen"));
+    EXPECT_EQ(Ref("@TweenController.langMenuTweenGO"), Ref("@WindowsManager.languageSelectScreen"));
+    EXPECT_EQ(Ref("@TweenController.watchAdTweenGO"), Ref("@WindowsManager.watchAdPopup"));
+}
+
+TEST_F(AppScene, EveryCloseControlAndButtonIsWired) {
+    std::set<engine::GameObject*> menu;
+    for (const char* field : {"installBtn", "installBtnManual", "descriptionBtn", "screenshotsBtn",
+                              "manualBtn", "languageBtn", "privacyBtn"}) {
+        menu.insert(Ref(std::string("@StartMenu.") + field));
+    }
+    EXPECT_EQ(menu.size(), 7u);
+    for (const char* path : {"@DescriptionPopup.closeButton", "@ScreenshotsPopup.closeButton",
+                             "@DisclaimerPopup.closeButton", "@InstallMinecraftPopup.closeButton",
+                             "@InstallMinecraftPopup.background", "@SaveResultPopup.closeButton",
+                             "@PrivacyPolicyScreen.closeButton", "@PrivacyPolicyScreen.okBtn",
+                             "@PrivacyPolicyScreen.cancelBtn", "@HelpPopup.disclaimerBtn",
+                             "@HelpPopup.policyBtn", "@HelpPopup.OnCloseEvent",
+                             "@WatchAdPopup.OnYesButtonClick", "@WatchAdPopup.OnNoButtonClick"}) {
+        engine::GameObject* object = Ref(path);
+        ASSERT_NE(object, nullptr) << path;
+        EXPECT_NE(object->GetComponent<ui::Button>(), nullptr) << path;
+    }
+    EXPECT_NE(Ref("@SaveResultPopup.resultText")->GetComponent<ui::TextMeshLabel>(), nullptr);
+    EXPECT_NE(Ref("@LanguagePopup.englishCheckmark"), Ref("@LanguagePopup.russianCheckmark"));
+}
+
+TEST_F(AppScene, EveryLocalizedLabelHasItsPhraseInBothLanguages) {
+    localization::Localization::Clear();
+    std::string error;
+    ASSERT_TRUE(localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization",
+                                                       error))
+        << error;
+    int labels = 0;
+    for (engine::Component* c : app.GetScene().AllComponents()) {
+        auto* localized = dynamic_cast<LocalizedTextMesh*>(c);
+        if (!localized)
+            continue;
+        ++labels;
+        const std::string where = localized->GetGameObject().Path();
+        EXPECT_NE(localized->GetComponent<ui::TextMeshLabel>(), nullptr) << where;
+        for (const char* language : {"English", "Russian"}) {
+            auto translation =
+                localization::Localization::GetTranslation(localized->Phrase(), language);
+            EXPECT_TRUE(translation && !translation->text.empty())
+                << where << ": '" << localized->Phrase() << "' in " << language;
+        }
+    }
+    EXPECT_GT(labels, 0);
+    localization::Localization::Clear();
+}
+
+TEST(AppTexts, EveryPhraseHasBothLanguagesAndTheCodesPhrasesExist) {
+    localization::Localization::Clear();
+    std::string error;
+    ASSERT_TRUE(
+        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
+        << error;
+    for (const char* language : {"English", "Russian"}) {
+        for (const char* phrase : {"save_succ", "save_unsucc", "loading"}) {
+            auto translation = localization::Localization::GetTranslation(phrase, language);
+            ASSERT_TRUE(translation) << phrase << " in " << language;
+            EXPECT_FALSE(translation->text.empty());
+        }
+    }
+    EXPECT_NE(localization::Localization::GetTranslation("save_succ", "English")->text,
+              localization::Localization::GetTranslation("save_succ", "Russian")->text);
+    localization::Localization::Clear();
+}
+
+}  // namespace
