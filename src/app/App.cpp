@@ -90,7 +90,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     // The phone's side: the game, the app's plugin and the content opener. Outlives the engine.
     auto bridge = desktop::InstallDesktopBridge({options.minecraftDir, options.noMinecraft, {}});
     auto ads = simads::ParseSimulatedAdsOptions(options.ads);
-    if (!ads.ok) return Fail("--ads: " + ads.error);
+    if (!ads.ok)
+        return Fail("--ads: " + ads.error);
     auto adNetworks = simads::InstallSimulatedAdNetworks(ads.options);
 
     std::unique_ptr<engine::Clock> clock;
@@ -111,16 +112,20 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         frontendOptions.dpi = static_cast<float>(options.dpi);
         if (options.safeArea) {
             const auto& a = *options.safeArea;
-            frontendOptions.safeArea = ui::Rect{static_cast<float>(a.x), static_cast<float>(a.y),
-                                                static_cast<float>(a.width), static_cast<float>(a.height)};
+            frontendOptions.safeArea =
+                ui::Rect{static_cast<float>(a.x), static_cast<float>(a.y),
+                         static_cast<float>(a.width), static_cast<float>(a.height)};
         }
         frontendOptions.assetsDir = engine::Application::AssetsPath();
-        if (!options.language.empty()) frontendOptions.language = options.language;
+        if (!options.language.empty())
+            frontendOptions.language = options.language;
         frontendOptions.prefs = &engine::Application::Prefs();
         std::string frontendError;
         // Declared after the engine, so it goes first.
-        std::unique_ptr<ui::Frontend> frontend = ui::Frontend::Create(engine, frontendOptions, frontendError);
-        if (!frontend) return Fail(frontendError);
+        std::unique_ptr<ui::Frontend> frontend =
+            ui::Frontend::Create(engine, frontendOptions, frontendError);
+        if (!frontend)
+            return Fail(frontendError);
         scene.SetOverrides(options.overrides);
         if (auto valid = scene.ValidateOverrides(); !valid.ok)
             return Fail(valid.error);
@@ -158,7 +163,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             std::string error;
             if (!frontend->Screenshot(options.screenshot, error)) {
                 engine::Log::Error("Screenshot failed: " + error);
-                if (status == 0) status = 2;
+                if (status == 0)
+                    status = 2;
             }
         }
     }

@@ -52,10 +52,11 @@ void Engine::RunFrame() {
     m_deltaTime = static_cast<float>(delta);
     m_time += delta;
     ++m_frame;
+    m_scene.BeginFrame(m_time, m_frame);
     RunHooks(FramePhase::Input);
     m_scene.RunStartSteps();
     m_scene.RunUpdateSteps();
-    m_scene.RunTasks(m_time, m_frame);
+    m_scene.RunTasks();
     MainThreadQueue::Drain();
     RunHooks(FramePhase::Layout);
     RunHooks(FramePhase::Render);

@@ -114,10 +114,8 @@ void Scene::RunUpdateSteps() {
     }
 }
 
-void Scene::RunTasks(double now, std::uint64_t frame) {
-    m_now = now;
-    m_frame = frame;
-    m_tasks->RunDue(now, frame);
+void Scene::RunTasks() {
+    m_tasks->RunDue(m_now, m_frame);
 }
 
 void Scene::Destroy(GameObject& object) {

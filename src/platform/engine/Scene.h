@@ -68,10 +68,16 @@ public:
     // Checks each override against its component type's fields without touching the scene.
     LoadResult ValidateOverrides() const;
 
+    // The frame's time, set before any step of the frame runs, so every wait started in the
+    // frame counts from it.
+    void BeginFrame(double now, std::uint64_t frame) {
+        m_now = now;
+        m_frame = frame;
+    }
     // One frame's component steps, called by the engine in this order.
     void RunStartSteps();
     void RunUpdateSteps();
-    void RunTasks(double now, std::uint64_t frame);
+    void RunTasks();
 
     TaskScheduler& Tasks() { return *m_tasks; }
     const std::shared_ptr<TaskScheduler>& TaskSchedulerPtr() const { return m_tasks; }

@@ -301,8 +301,9 @@ TEST_F(DesktopBridgeTest, HandlesAndShutdownGiveEverythingBack) {
         auto callback = Callbacks(plugin);
         // Queued answers hold pending work until the plugin's thread is stopped.
         for (int i = 0; i < 20; ++i) {
-            ASSERT_TRUE(plugin.CallStatic("ApplyMod",
-                                          {addon.string(), "S" + std::to_string(i), authority}));
+            ASSERT_TRUE(plugin.CallStatic(
+                "ApplyMod",
+                {addon.string(), std::string("S").append(std::to_string(i)), authority}));
         }
         desktopBridge.reset();
         EXPECT_EQ(engine::ExternalWork::Pending(), 0) << "dropped answers release their work";

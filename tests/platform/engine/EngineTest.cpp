@@ -3,8 +3,8 @@
 #include "EngineTestSupport.h"
 #include "core/DoWithDelay.h"
 #include "platform/engine/ComponentRegistry.h"
-#include "platform/engine/ExternalWork.h"
 #include "platform/engine/Event.h"
+#include "platform/engine/ExternalWork.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MainThreadQueue.h"
@@ -436,6 +436,31 @@ TEST(FixedStep, KeepsPaceWithRealTimeWhileOutsideWorkIsPending) {
     // Only a lower bound: a busy machine can make it slower, never faster.
     EXPECT_GE(real, 0.17);
     EXPECT_NEAR(t.engine.Time(), 0.2, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+struct Starter : engine::Component {
+    ENGINE_COMPONENT(Starter)
+    double startedAt = -1;
+    double ranAt = -1;
+    void OnUpdate() override {
+        if (startedAt >= 0)
+            return;
+        startedAt = engine::Time::Now();
+        DoWithDelay(*this, 0.5f, [this] { ranAt = engine::Time::Now(); });
+    }
+};
+
+// A wait started from a per-frame step counts from that frame's time, not the previous one's.
+TEST(FrameTasks, WaitStartedInAPerFrameStepLastsItsFullLength) {
+    TestEngine t(0.05);
+    auto* starter = t.Scene().CreateObject("S").AddComponent<Starter>();
+    t.engine.RunFor(1.0);
+    ASSERT_GE(starter->startedAt, 0);
+    EXPECT_NEAR(starter->ranAt - starter->startedAt, 0.5, 1e-9);
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST_F(WebRequestTest, HttpErrorsAreProtocolErrorsWithBody) {
         {500, "HTTP/1.1 500 Internal Server Error"},
     };
     for (const auto& c : cases) {
-        auto request = Fetch(server.Url("/" + std::to_string(c.status)));
+        auto request = Fetch(server.Url(std::string("/").append(std::to_string(c.status))));
         EXPECT_EQ(request->Result(), WebResult::ProtocolError) << c.status;
         EXPECT_EQ(request->ResponseCode(), c.status);
         EXPECT_EQ(request->Error(), c.error);
