@@ -1,7 +1,6 @@
 #include "text/LocalizedTextMesh.h"
 
 #include "platform/engine/Log.h"
-#include "platform/ui/TextBase.h"
 #include "platform/ui/TextMeshLabel.h"
 
 ENGINE_REGISTER_COMPONENT(LocalizedTextMesh);
@@ -36,22 +35,20 @@ void LocalizedTextMesh::Reflect(engine::FieldVisitor& v) {
     v.VisitList("Args", args);
 }
 
-ui::TextBase* LocalizedTextMesh::Label() const {
-    if (auto* label = GetComponent<ui::TextMeshLabel>())
-        return label;
-    return GetComponent<ui::TextBase>();
+ui::TextMeshLabel* LocalizedTextMesh::Label() const {
+    return GetComponent<ui::TextMeshLabel>();
 }
 
 void LocalizedTextMesh::OnCreate() {
     if (m_fallbackText.empty()) {
-        if (ui::TextBase* label = Label())
+        if (ui::TextMeshLabel* label = Label())
             m_fallbackText = label->GetText();
     }
 }
 
 void LocalizedTextMesh::UpdateTranslation(
     const std::optional<localization::Translation>& translation) {
-    ui::TextBase* label = Label();
+    ui::TextMeshLabel* label = Label();
     if (!label)
         return;
     const std::string& format = translation ? translation->text : m_fallbackText;

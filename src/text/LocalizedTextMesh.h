@@ -10,13 +10,12 @@
 #include "platform/localization/LocalizedBehaviour.h"
 
 namespace ui {
-class TextBase;
+class TextMeshLabel;
 }
 
-// Writes the translation of its phrase, filled with Args, into the label on its object, and again
-// at every language change. The label is the object's text-mesh label, or else its UI text label.
-// A phrase without a translation shows FallbackText, which defaults to the label's text as the
-// scene wrote it.
+// Writes the translation of its phrase, filled with Args, into the text-mesh label on its object,
+// and again at every language change. A phrase without a translation shows FallbackText, which
+// defaults to the label's text as the scene wrote it.
 class LocalizedTextMesh : public localization::LocalizedBehaviour {
     ENGINE_COMPONENT(LocalizedTextMesh)
 
@@ -41,7 +40,7 @@ protected:
     void UpdateTranslation(const std::optional<localization::Translation>& translation) override;
 
 private:
-    ui::TextBase* Label() const;
+    ui::TextMeshLabel* Label() const;
 
     std::string m_fallbackText;
     Arguments m_args;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The screen tour, headless: every screen and back with expect-visible and expect-hidden after
-# each step and a screenshot of each screen; then cancel on the policy screen ends the run.
+# each step and a screenshot of each screen, the install's popups with a connection, and cancel
+# on the policy screen ending the run.
 # Usage: tour.sh BINARY SOURCE_DIR [OUT_DIR]. Give docs/screens as OUT_DIR to refresh the
 # README's pictures; without it they go to a temporary folder.
 set -euo pipefail
@@ -11,5 +12,6 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 out="${3:-$tmp/shots}"
 run_tour "$app" "$src" "$out" -- --headless
+run_install_tour "$app" "$src" "$out" -- --headless
 run_cancel "$app" -- --headless
 echo "tour e2e: ok"

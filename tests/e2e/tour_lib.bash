@@ -74,3 +74,40 @@ run_cancel() {  # app [launcher...] -- [app args...]
     fi
     echo "cancel quits with status 0"
 }
+
+# The install screens: a probe host that answers and a game folder that exists, so Install
+# manually offers an ad, saves and shows the result.
+run_install_tour() {  # app source out [launcher...] -- [app args...]
+    local app=$1 src=$2 out=$3
+    shift 3
+    local launcher=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do launcher+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    local work port server
+    work=$(mktemp -d)
+    mkdir -p "$out" "$work/site" "$work/game"
+    printf 'up' > "$work/site/index.html"
+    port=$(free_port)
+    python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" >/dev/null 2>&1 &
+    server=$!
+    for _ in $(seq 50); do
+        python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),1)" 2>/dev/null && break
+        sleep 0.1
+    done
+    sed "s|@OUT@|$out|g" "$src/tests/e2e/tour_install.script" > "$work/tour"
+    local status=0
+    "${launcher[@]}" "$app" --fixed-step 0.02 --size 540x960 --dpi 240 --data-dir "$work/data" \
+        --minecraft-dir "$work/game" --lang English --set "InternetHelper.probeHost=127.0.0.1:$port" \
+        --ads primary=nofill,secondary=nofill --log-file "$work/log.jsonl" \
+        --script "$work/tour" "$@" || status=$?
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    if [ "$status" -ne 0 ]; then
+        echo "install tour failed with status $status; its log:" >&2
+        cat "$work/log.jsonl" >&2
+        rm -rf "$work"
+        return 1
+    fi
+    check_screenshots "$src/tests/e2e/tour_install.script" "$out" 540 960
+    rm -rf "$work"
+}

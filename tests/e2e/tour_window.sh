@@ -8,5 +8,6 @@ command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/setup.sh 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 run_tour "$app" "$src" "$tmp/shots" xvfb-run -a -s "-screen 0 1024x1024x24" --
+run_install_tour "$app" "$src" "$tmp/shots" xvfb-run -a -s "-screen 0 1024x1024x24" --
 run_cancel "$app" xvfb-run -a -s "-screen 0 1024x1024x24" --
 echo "tour in a window e2e: ok"

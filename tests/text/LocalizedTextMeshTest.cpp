@@ -1,5 +1,5 @@
-// LocalizedTextMesh: the text it writes in each language, its fallback, its arguments, and the
-// language switch re-applying every label.
+// LocalizedTextMesh and its counterpart for UI text labels, LocalizedText: the text they write
+// in each language, the fallback, the arguments, and the language switch re-applying every label.
 
 #include "text/LocalizedTextMesh.h"
 
@@ -13,6 +13,7 @@
 #include "platform/localization/Localization.h"
 #include "platform/ui/TextMeshLabel.h"
 #include "platform/ui/UiTestSupport.h"
+#include "text/LocalizedText.h"
 #include "text/RichText.h"
 
 namespace {
@@ -99,7 +100,9 @@ TEST_F(Localized, EveryLabelFollowsTheLanguage) {
              R"({"type": "LocalizedTextMesh", "phrase": "nope", "FallbackText": "Own {0}",
                  "Args": ["x"]})"},
         {"Rich", R"({"type": "RichText", "text": "Scene text"},
-                    {"type": "LocalizedTextMesh", "phrase": "hello"})"},
+                    {"type": "LocalizedText", "phrase": "hello"})"},
+        {"RichMissing", R"({"type": "RichText", "text": "Scene text"},
+                           {"type": "LocalizedText", "phrase": "nope"})"},
     });
     const struct {
         const char* label;
@@ -112,7 +115,8 @@ TEST_F(Localized, EveryLabelFollowsTheLanguage) {
         {"Count", "3 of 5", "3 из 5"},
         {"Braces", "{0} stays", "{0} остаётся"},  // no arguments: written as it is
         {"Fallback", "Own x", "Own x"},
-        {"Rich", "Hello", "Привет"},  // a UI text label is written too
+        {"Rich", "Hello", "Привет"},  // the UI text label's counterpart
+        {"RichMissing", "Scene text", "Scene text"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Shown(c.label), c.english) << c.label;
