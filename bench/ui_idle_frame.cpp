@@ -7,6 +7,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/ui/Frontend.h"
+#include "platform/ui/Graphic.h"
 
 namespace {
 
@@ -64,9 +65,11 @@ void BM_IdleFrameOf20Screens(benchmark::State& state) {
         return;
     }
     engine.RunFrame();  // the one frame that lays everything out
+    std::uint64_t passes = ui::Graphic::MeshPassCount();
     for (auto _ : state)
         engine.RunFrame();
     state.counters["objects"] = 20 * 14 + 2;
+    state.counters["mesh_passes"] = static_cast<double>(ui::Graphic::MeshPassCount() - passes);
     frontend.reset();
     engine.GetScene().Clear();
 }

@@ -7,13 +7,14 @@
 
 #include "ScreensTestSupport.h"
 #include "core/StartMenu.h"
+#include "platform/localization/LocalizedBehaviour.h"
 #include "platform/script/Script.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/TextBase.h"
 #include "platform/ui/TextMeshLabel.h"
 #include "screens/LoadingTextAnimator.h"
 #include "screens/SafeZoneFilter.h"
 #include "screens/TweenController.h"
-#include "text/LocalizedTextMesh.h"
 
 namespace {
 
@@ -136,17 +137,17 @@ TEST_F(AppScene, EveryCloseControlAndButtonIsWired) {
 TEST_F(AppScene, EveryLocalizedLabelHasItsPhraseInBothLanguages) {
     localization::Localization::Clear();
     std::string error;
-    ASSERT_TRUE(localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization",
-                                                       error))
+    ASSERT_TRUE(
+        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
         << error;
     int labels = 0;
     for (engine::Component* c : app.GetScene().AllComponents()) {
-        auto* localized = dynamic_cast<LocalizedTextMesh*>(c);
+        auto* localized = dynamic_cast<localization::LocalizedBehaviour*>(c);
         if (!localized)
             continue;
         ++labels;
         const std::string where = localized->GetGameObject().Path();
-        EXPECT_NE(localized->GetComponent<ui::TextMeshLabel>(), nullptr) << where;
+        EXPECT_NE(localized->GetComponent<ui::TextBase>(), nullptr) << where;
         for (const char* language : {"English", "Russian"}) {
             auto translation =
                 localization::Localization::GetTranslation(localized->Phrase(), language);

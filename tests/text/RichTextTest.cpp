@@ -316,7 +316,7 @@ TEST_F(RichTextFixture, PoolImagesServeTagsInOrderAndTheRestAreHidden) {
               R"([{"name": "I0", "components": [{"type": "Image"}]},
                   {"name": "Group", "components": [], "children": [{"name": "I1", "components": [{"type": "Image"}]}]},
                   {"name": "I2", "components": [{"type": "Image"}]}])");
-    Show("<quad name=a#b size=8 width=1/> <quad name=a#c size=9 width=1/>");
+    Show("<quad name=a#b size=8 width=1/> <quad name=a#c size=9.5 width=1/>");
     const std::vector<std::string> order = {"UI/L/I0", "UI/L/Group/I1", "UI/L/I2"};
     ASSERT_EQ(Label().ImagesPool().size(), 3u) << "every image under the label, in depth order";
     for (size_t i = 0; i < order.size(); ++i)
@@ -325,7 +325,7 @@ TEST_F(RichTextFixture, PoolImagesServeTagsInOrderAndTheRestAreHidden) {
     EXPECT_TRUE(Scene().Find("UI/L/Group/I1")->IsActiveSelf());
     EXPECT_FALSE(Scene().Find("UI/L/I2")->IsActiveSelf());
     EXPECT_EQ(Scene().Find("UI/L/I0")->Rect().sizeDelta, (Vec2{8, 8}));
-    EXPECT_EQ(Scene().Find("UI/L/Group/I1")->Rect().sizeDelta, (Vec2{9, 9}));
+    EXPECT_EQ(Scene().Find("UI/L/Group/I1")->Rect().sizeDelta, (Vec2{9.5f, 9.5f}));
 
     Show("no images");
     EXPECT_EQ(Label().ImagesPool().size(), 3u) << "images are kept, never destroyed";
@@ -516,6 +516,19 @@ TEST_F(RichTextFixture, AMegabyteLinkIsRewrittenWhole) {
     EXPECT_EQ(Label().HrefInfos()[0].startIndex, 48);
     EXPECT_EQ(Label().HrefInfos()[0].endIndex, 4 * (12 + (1 << 20)) - 1);
     EXPECT_EQ(Label().OutputText().size(), shown.size() + 20);
+}
+
+TEST_F(RichTextFixture, MegabytesOfOpeningsWithoutAnEndAreLeftAsText) {
+    LoadLabel(R"({"sizeDelta": [400, 100]})");
+    for (const std::string piece : {"<a href=", "<a href=x>", "<quad name=a#b size=1"}) {
+        std::string text;
+        while (text.size() < (1 << 20))
+            text += piece;
+        Label().SetText(text);
+        EXPECT_EQ(Label().OutputText(), text) << piece;
+        EXPECT_TRUE(Label().HrefInfos().empty());
+        EXPECT_TRUE(Label().ImagesVertexIndex().empty());
+    }
 }
 
 }  // namespace

@@ -11,7 +11,12 @@ std::vector<engine::Handle<Graphic>>& Queue() {
     static std::vector<engine::Handle<Graphic>> queue;
     return queue;
 }
+std::uint64_t s_meshPasses = 0;
 }  // namespace
+
+std::uint64_t Graphic::MeshPassCount() {
+    return s_meshPasses;
+}
 
 void Graphic::SetColor(Color value) {
     bool rgbChanged = value.r != color.r || value.g != color.g || value.b != color.b;
@@ -34,6 +39,7 @@ void Graphic::Rebuild() {
     m_builtScale = placed.valid ? placed.scale : 1;
     m_dirty = false;
     m_mesh.Clear();
+    ++s_meshPasses;
     OnPopulateMesh(m_mesh);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Mesh.h"
@@ -32,6 +34,8 @@ public:
     void Rebuild();
     // Runs every pending mesh pass of active graphics; the layout pass calls it once a frame.
     static void RebuildDirty();
+    // Mesh passes run in this process so far, for checking that idle frames lay nothing out.
+    static std::uint64_t MeshPassCount();
 
     const render::Mesh& GetMesh() const { return m_mesh; }
     // Whether something the mesh depends on changed behind the graphic's back (a font atlas).

@@ -163,7 +163,7 @@ void UiFrameBuilder::Build(const engine::Scene& scene, UiFrame& frame,
         if (!root->IsDestroyPending())
             walker.Visit(*root, WalkState{}, Rect{});
     }
-    // Items point into each layer by index only, so layers can be reordered freely.
+    // Stable: canvases of equal order keep the scene's order.
     std::stable_sort(frame.layers.begin(), frame.layers.begin() + frame.layerCount,
                      [](const CanvasLayer& a, const CanvasLayer& b) {
                          if (a.sortingOrder != b.sortingOrder)
