@@ -9,6 +9,7 @@
 #include "backends/ads/SimulatedAds.h"
 #include "backends/curl/CurlTransport.h"
 #include "backends/desktop/DesktopBridge.h"
+#include "backends/desktop/UrlOpener.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -84,6 +85,9 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         std::filesystem::absolute(assetsDir).lexically_normal().string());
     engine::Application::SetPlatform(engine::PlatformKind::Desktop);
     engine::Application::ClearOpenedUrls();
+    // Headless runs only record the addresses they would open.
+    engine::Application::SetUrlOpener(nullptr);
+    if (!options.headless) desktop::InstallUrlOpener();
 
     auto transport = std::make_shared<web::CurlTransport>();
     web::SetTransport(transport);
