@@ -6,6 +6,7 @@
 #include "backends/sdl/SdlAudioDevice.h"
 #include "backends/sdl/SdlCore.h"
 #include "backends/sdl/SdlRenderer.h"
+#include "backends/sdl/SilentAudioDevice.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/RecordingAudioDevice.h"
 #include "platform/engine/Application.h"
@@ -76,7 +77,11 @@ public:
         localization::Localization::ChooseStartLanguage(o.language);
 
         std::string audioError;
-        m_audio = SdlAudioDevice::Open(o.headless, audioError);
+        if (o.headless) {
+            m_audio = std::make_unique<SilentAudioDevice>();
+        } else {
+            m_audio = SdlAudioDevice::Open(/*silent=*/false, audioError);
+        }
         if (!m_audio) {
             engine::Log::Warning(audioError);
             m_audio =

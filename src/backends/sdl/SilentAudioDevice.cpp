@@ -1,0 +1,45 @@
+#include "backends/sdl/SilentAudioDevice.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/engine/Engine.h"
+
+namespace sdl {
+
+std::shared_ptr<audio::AudioClip> SilentAudioDevice::LoadClip(const std::string& path,
+                                                              std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = "Sound file '" + path + "' doesn't exist";
+        return nullptr;
+    }
+    SDL_AudioSpec spec;
+    Uint8* samples = nullptr;
+    Uint32 bytes = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &samples, &bytes)) {
+        error = "Sound file '" + path + "' can't be loaded: " + SDL_GetError();
+        return nullptr;
+    }
+    SDL_FreeWAV(samples);
+    const double frameBytes = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8.0);
+    const float length =
+        spec.freq > 0 && frameBytes > 0 ? static_cast<float>(bytes / frameBytes / spec.freq) : 0.0f;
+    return std::make_shared<audio::AudioClip>(std::filesystem::path(path).stem().string(), length);
+}
+
+void SilentAudioDevice::PlayOneShot(const audio::AudioClip& clip, float) {
+    const double now = engine::Engine::HasCurrent() ? engine::Time::Now() : 0.0;
+    std::erase_if(m_ends, [now](double end) { return end <= now; });
+    m_ends.push_back(now + clip.Length());
+}
+
+int SilentAudioDevice::PlayingCount() const {
+    const double now = engine::Engine::HasCurrent() ? engine::Time::Now() : 0.0;
+    std::erase_if(m_ends, [now](double end) { return end <= now; });
+    return static_cast<int>(m_ends.size());
+}
+
+}  // namespace sdl
