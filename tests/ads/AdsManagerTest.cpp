@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cmath>
 
 #include "AdsTestSupport.h"
@@ -278,8 +281,12 @@ TEST(AdsManagerInterstitial, ABannerRequestedBeforeTheKeysIsMadeWhenTheyArrive) 
         EXPECT_TRUE(f.admobSdk->initialized.empty());
         EXPECT_TRUE(f.admobSdk->banners.empty()) << "no keys, no banner yet";
         answer.Open();
-        for (int i = 0; i < 5000 && f.admobSdk->initialized.empty(); ++i)
+        // The answer crosses a real socket and thread: wait in real time, not in frames.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (f.admobSdk->initialized.empty() && std::chrono::steady_clock::now() < deadline) {
             f.RunFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_EQ(f.admobSdk->initialized.size(), 1u) << "the download should have ended by now";
         ASSERT_EQ(f.admobSdk->banners.size(), 1u) << "made as soon as the keys are there";
         EXPECT_EQ(f.admobSdk->banners[0]->adUnit, "banner-1");

@@ -7,6 +7,9 @@ source "$src/tests/e2e/tour_lib.bash"
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# SDL 2.26 keeps its D-Bus connection and the GL driver its caches until exit: in a sanitizer build
+# those are reported as leaks that aren't ours. The headless tour keeps leak checking on.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 run_tour "$app" "$src" "$tmp/shots" xvfb-run -a -s "-screen 0 1024x1024x24" --
 run_install_tour "$app" "$src" "$tmp/shots" xvfb-run -a -s "-screen 0 1024x1024x24" --
 run_cancel "$app" xvfb-run -a -s "-screen 0 1024x1024x24" --

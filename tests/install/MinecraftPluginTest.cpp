@@ -322,6 +322,8 @@ TEST_F(Download, EndsAsTheRequestEnds) {
             EXPECT_EQ(app.bridge->ApplyModCalls().back(),
                       (desktop::ApplyModCall{app.AddonsPath() + name, "",
                                              "com.addonshowcase.app.provider"}));
+            // The plugin answers on its own thread; let it finish before the next case logs.
+            ASSERT_TRUE(app.bridge->WaitUntilIdle());
         } else {
             ASSERT_FALSE(log->Lines().empty());
             EXPECT_EQ(log->Lines().back().level, engine::LogLevel::Info);
