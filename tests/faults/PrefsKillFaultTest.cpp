@@ -1,0 +1,161 @@
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/Log.h"
+#include "platform/storage/PlayerPrefs.h"
+#include "platform/storage/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTrials = 200;
+
+// Large enough that a kill often lands inside the write itself, and derived from the counter, so
+// a file mixing two saves shows.
+std::string Payload(std::uint32_t counter) {
+    std::string unit = std::to_string(counter) + ";";
+    std::string text;
+    while (text.size() < 48 * 1024)
+        text += unit;
+    return text;
+}
+
+void Put(engine::PlayerPrefs& prefs, std::uint32_t counter) {
+    prefs.SetString("counter", std::to_string(counter));
+    prefs.SetString("payload", Payload(counter));
+}
+
+// The child: saves counter, counter + 1, ... until it is killed, and after each save writes the
+// counter it saved to `report`. A first value of 0 says the loop is about to begin.
+[[noreturn]] void SaveForever(const std::string& path, std::uint32_t counter, int report) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    engine::PlayerPrefs prefs(path);
+    prefs.SetString("kept", "a value no save changes");
+    std::uint32_t ready = 0;
+    (void)!::write(report, &ready, sizeof ready);
+    for (;; ++counter) {
+        Put(prefs, counter);
+        if (prefs.Save())
+            (void)!::write(report, &counter, sizeof counter);
+    }
+}
+
+// Every counter the child reported, once it is gone and its end of the pipe closed.
+std::vector<std::uint32_t> ReadReports(int fd) {
+    std::vector<std::uint32_t> values;
+    std::uint32_t value = 0;
+    while (::read(fd, &value, sizeof value) == sizeof value)
+        values.push_back(value);
+    return values;
+}
+
+bool WaitReadable(int fd, int milliseconds) {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, milliseconds) == 1;
+}
+
+int RemoveTempFiles(const fs::path& folder) {
+    int removed = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("prefs.json.tmp-")) {
+            fs::remove(entry.path());
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+// Kills a process that saves the prefs in a loop at a random moment, over and over. The file must
+// then load without complaint and hold either the last save the child finished (old) or the one
+// it was making (new), never a mixture and never nothing.
+TEST(FaultPrefsKill, AKilledSaveLeavesTheOldOrTheNewValueInFull) {
+    storage_test::TempDir dir;
+    const std::string path = (dir / "prefs.json").string();
+
+    // The kill delays spread over a few saves, however fast the disk is here.
+    std::uint32_t committed = 1;
+    auto started = std::chrono::steady_clock::now();
+    {
+        engine::PlayerPrefs prefs(path);
+        prefs.SetString("kept", "a value no save changes");
+        for (int i = 0; i < 20; ++i) {
+            Put(prefs, committed);
+            ASSERT_TRUE(prefs.Save());
+        }
+    }
+    const auto saveTime = (std::chrono::steady_clock::now() - started) / 20;
+    const auto maxDelay = std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3);
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> delay(0, std::max<long>(1, maxDelay.count()));
+    int oldValues = 0, newValues = 0, tempFilesLeft = 0;
+    std::uint64_t savesFinished = 0;
+
+    for (int trial = 0; trial < kTrials; ++trial) {
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const std::uint32_t first = committed + 1;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            SaveForever(path, first, report[1]);
+        }
+        ::close(report[1]);
+        const bool ready = WaitReadable(report[0], 10000);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::vector<std::uint32_t> reports = ReadReports(report[0]);
+        ::close(report[0]);
+        ASSERT_TRUE(ready) << "trial " << trial << ": the child never started";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "trial " << trial;
+        ASSERT_FALSE(reports.empty());
+        ASSERT_EQ(reports.front(), 0u) << "the ready mark comes first";
+
+        const std::uint32_t old = reports.size() > 1 ? reports.back() : committed;
+        savesFinished += reports.size() - 1;
+        engine::ScopedLogCapture log;
+        engine::PlayerPrefs loaded(path);
+        loaded.Load();
+        const std::string counterText = loaded.GetString("counter");
+        const std::uint32_t counter =
+            static_cast<std::uint32_t>(std::strtoul(counterText.c_str(), nullptr, 10));
+        const bool whole = log->Lines().empty() && fs::exists(path) &&
+                           loaded.GetString("payload") == Payload(counter) &&
+                           loaded.GetString("kept") == "a value no save changes";
+        ASSERT_TRUE(whole) << "trial " << trial << ": the file is damaged or was moved aside";
+        ASSERT_TRUE(counter == old || counter == old + 1)
+            << "trial " << trial << ": holds " << counter << ", the last finished save was " << old;
+        (counter == old ? oldValues : newValues)++;
+        committed = counter;
+        tempFilesLeft += RemoveTempFiles(dir.Path());
+    }
+
+    std::printf(
+        "[ FAULT    ] prefs killed while saving: %d trials, %d old value, %d new value, 0 damaged; "
+        "%llu saves finished in all, %d temporary files left by kills; kill delay 0-%lld us, "
+        "seed %u\n",
+        kTrials, oldValues, newValues, static_cast<unsigned long long>(savesFinished),
+        tempFilesLeft, static_cast<long long>(maxDelay.count()), seed);
+    EXPECT_EQ(oldValues + newValues, kTrials);
+}
+
+}  // namespace
