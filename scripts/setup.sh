@@ -9,6 +9,7 @@ packages=(
     libzip-dev zipcmp zipmerge ziptool zip
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth python3 time
+    clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "screens/WindowsManager.h"
 
+#include <utility>
+
 #include "ads/AdsManager.h"
 #include "core/Core.h"
 #include "core/DoWithDelay.h"
@@ -295,18 +297,22 @@ void WindowsManager::HideWatchAdPopup() {
 
 void WindowsManager::ShowDisclaimerScreen(std::function<void()> callback) {
     onDisclaimerScreenClose = std::move(callback);
+    m_disclaimerOverAScreen = IsSecondLayer;
     if (!IsSecondLayer)
         ResetBlockRaycasts();
     Show(disclaimerScreen);
 }
 
 void WindowsManager::HideDisclaimerScreen(bool withCallback) {
+    // Closes back to the screen it was opened over, also when a policy close cleared the flag
+    // meanwhile: else nothing would take input.
+    const bool overAScreen = std::exchange(m_disclaimerOverAScreen, false);
     if (withCallback) {
         if (auto kept = onDisclaimerScreenClose)
             kept();
         onDisclaimerScreenClose = nullptr;
     }
-    if (!IsSecondLayer)
+    if (!IsSecondLayer && !overAScreen)
         ResetBlockRaycasts();
     Hide(disclaimerScreen);
 }

@@ -111,5 +111,7 @@ private:
 
     std::function<void()> onPolicyScreenClose;
     std::function<void()> onDisclaimerScreenClose;
+    // Whether the disclaimer showing was opened as a second layer.
+    bool m_disclaimerOverAScreen = false;
     InterstitialStep m_interstitialStep;
 };

@@ -271,8 +271,12 @@ void RichText::UpdateQuadImage() {
 }
 
 ui::Image& RichText::PoolImage(size_t needed) {
-    std::erase_if(m_ImagesPool,
-                  [](const engine::Handle<ui::Image>& h) { return !h || h->IsDestroyed(); });
+    // Pruned at a pass's first image only: nothing is destroyed during a pass, and pruning at
+    // every image would make a text with many images quadratic.
+    if (needed == 1) {
+        std::erase_if(m_ImagesPool,
+                      [](const engine::Handle<ui::Image>& h) { return !h || h->IsDestroyed(); });
+    }
     if (m_ImagesPool.empty()) {
         // Depth first, the label's own object first: the hierarchy's order.
         std::vector<engine::GameObject*> stack{&GetGameObject()};

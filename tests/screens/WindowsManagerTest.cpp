@@ -316,6 +316,27 @@ TEST(WindowsManager, DisclaimerContinuationRunsOnlyForACloseWithCallback) {
     EXPECT_EQ(ran, 1);
 }
 
+// The privacy button while the menu slides out for help: help opens beneath the policy, whose
+// close then clears the flag the help screen set for its disclaimer. Closing the disclaimer must
+// still leave help taking input, or nothing on screen answers any more.
+TEST(WindowsManager, ADisclaimerOverHelpClosesBackToHelpAfterAPolicyCloseClearedTheFlag) {
+    ScreensFixture f;
+    OpenMainMenu(f);
+    f.windows->ShowHelpScreen();
+    f.RunFor(0.2);
+    f.windows->ShowPolicyScreen(nullptr);
+    f.ButtonAt("UI/Policy/Close").Click();
+    f.RunFor(1.0);
+    ASSERT_EQ(f.TakingInput(), Paths{"UI/Help"}) << "the slide's end opened help";
+    f.ButtonAt("UI/Help/Disclaimer").Click();
+    ASSERT_TRUE(f.FinishInterstitial());
+    EXPECT_FALSE(f.windows->IsSecondLayer);
+    f.ButtonAt("UI/Disclaimer/Close").Click();
+    EXPECT_TRUE(f.IsHidden("UI/Disclaimer"));
+    EXPECT_TRUE(f.IsShown("UI/Help"));
+    EXPECT_EQ(f.TakingInput(), Paths{"UI/Help"});
+}
+
 // Navigation: the policy over the help screen, and its close.
 TEST(WindowsManager, PolicyOverHelpClosesBackToHelpAndClearsTheSecondLayerFlag) {
     ScreensFixture f;

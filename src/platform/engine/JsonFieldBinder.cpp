@@ -1,6 +1,7 @@
 #include "platform/engine/JsonFieldBinder.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
@@ -61,14 +62,30 @@ void JsonFieldBinder::Visit(std::string_view name, bool& value) {
     }
 }
 
+namespace {
+// An unsigned value is compared as unsigned: read as signed, a huge one would wrap into range.
+bool FitsInt(const json& v, int& out) {
+    if (v.is_number_unsigned()) {
+        auto n = v.get<std::uint64_t>();
+        if (n > static_cast<std::uint64_t>(INT32_MAX))
+            return false;
+        out = static_cast<int>(n);
+        return true;
+    }
+    auto n = v.get<std::int64_t>();
+    if (n < INT32_MIN || n > INT32_MAX)
+        return false;
+    out = static_cast<int>(n);
+    return true;
+}
+}  // namespace
+
 void JsonFieldBinder::Visit(std::string_view name, int& value) {
     if (const json* v = Take(name)) {
         if (!v->is_number_integer())
             Fail(name, "expected a whole number");
-        auto n = v->get<long long>();
-        if (n < INT32_MIN || n > INT32_MAX)
+        if (!FitsInt(*v, value))
             Fail(name, "number out of range");
-        value = static_cast<int>(n);
     }
 }
 
@@ -154,7 +171,8 @@ void JsonFieldBinder::VisitEnum(std::string_view name, int& value,
         }
         if (!v->is_number_integer())
             Fail(name, "expected a value name or number");
-        value = v->get<int>();
+        if (!FitsInt(*v, value))
+            Fail(name, "number out of range");
     }
 }
 

@@ -36,7 +36,9 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     // Builds every object, binds every field and reference, then runs the creation (and enable)
-    // steps in file order. On failure nothing of the file stays in the scene.
+    // steps in file order. On failure nothing of the file stays in the scene. Objects may nest
+    // kMaxDepth levels deep, roots included.
+    static constexpr int kMaxDepth = 256;
     LoadResult LoadFromFile(const std::string& path);
     LoadResult LoadFromText(std::string_view json, std::string_view sourceName = "scene");
 

@@ -23,8 +23,13 @@ std::string ObjectContext(const std::string& path) {
     return "object '" + path + "'";
 }
 
-void BuildObject(Scene& scene, const json& node, GameObject* parent,
+void BuildObject(Scene& scene, const json& node, GameObject* parent, int depth,
                  std::vector<PendingBind>& binds, std::vector<Handle<GameObject>>& created) {
+    if (depth > Scene::kMaxDepth) {
+        // The engine walks hierarchies recursively; a deeper file would overflow the stack.
+        throw BindError(ObjectContext(parent->Path()) + ": children nested more than " +
+                        std::to_string(Scene::kMaxDepth) + " levels deep");
+    }
     if (!node.is_object()) {
         throw BindError(
             (parent ? ObjectContext(parent->Path()) + ": a child" : std::string("an object")) +
@@ -87,7 +92,7 @@ void BuildObject(Scene& scene, const json& node, GameObject* parent,
         if (!it->is_array())
             throw BindError(context + ", field 'children': expected a list");
         for (auto& child : *it)
-            BuildObject(scene, child, &object, binds, created);
+            BuildObject(scene, child, &object, depth + 1, binds, created);
     }
 }
 
@@ -138,7 +143,7 @@ LoadResult Scene::LoadFromText(std::string_view text, std::string_view sourceNam
     m_loading = true;
     try {
         for (auto& node : document["objects"])
-            BuildObject(*this, node, nullptr, binds, created);
+            BuildObject(*this, node, nullptr, 1, binds, created);
         for (auto& bind : binds) {
             Component& component = *bind.component;
             JsonFieldBinder binder(*bind.fields, this, bind.context);

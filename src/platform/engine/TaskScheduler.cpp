@@ -1,6 +1,7 @@
 #include "platform/engine/TaskScheduler.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -92,20 +93,17 @@ void TaskScheduler::RunDue(double now, std::uint64_t frame) {
         Compact();
 }
 
+// Entries are only appended, with growing ids, or removed, so they stay sorted by id: a search
+// rather than a scan, since every resume looks its task up again.
 TaskScheduler::Entry* TaskScheduler::Find(std::uint64_t id) {
-    for (auto& entry : m_entries) {
-        if (entry.id == id)
-            return &entry;
-    }
-    return nullptr;
+    return const_cast<Entry*>(std::as_const(*this).Find(id));
 }
 
 const TaskScheduler::Entry* TaskScheduler::Find(std::uint64_t id) const {
-    for (auto& entry : m_entries) {
-        if (entry.id == id)
-            return &entry;
-    }
-    return nullptr;
+    auto it =
+        std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                         [](const Entry& entry, std::uint64_t value) { return entry.id < value; });
+    return it != m_entries.end() && it->id == id ? &*it : nullptr;
 }
 
 bool TaskScheduler::IsRunning(std::uint64_t id) const {

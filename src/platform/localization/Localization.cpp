@@ -54,12 +54,16 @@ bool Localization::LoadCsv(std::string_view text, std::string_view fileName, std
         return false;
     }
     std::vector<std::string> columns(header.fields.begin() + 1, header.fields.end());
+    // Counted once, so a wide header costs no more than its own size.
+    std::map<std::string_view, int> uses;
+    for (const std::string& column : columns)
+        ++uses[column];
     for (size_t c = 0; c < columns.size(); ++c) {
         if (columns[c].empty()) {
             error = file + ", row 1: column " + std::to_string(c + 2) + " has no language name";
             return false;
         }
-        if (std::count(columns.begin(), columns.end(), columns[c]) > 1) {
+        if (uses[columns[c]] > 1) {
             error = file + ", row 1: language '" + columns[c] + "' appears twice";
             return false;
         }
@@ -85,9 +89,13 @@ bool Localization::LoadCsv(std::string_view text, std::string_view fileName, std
         }
     }
     State& s = S();
+    std::map<std::string, int, std::less<>> known;
+    for (size_t i = 0; i < s.languages.size(); ++i)
+        known.emplace(s.languages[i], static_cast<int>(i));
     std::vector<int> target;
     for (const std::string& language : columns) {
-        int index = LanguageIndex(language);
+        auto it = known.find(language);
+        int index = it != known.end() ? it->second : -1;
         if (index < 0) {
             s.languages.push_back(language);
             for (auto& [name, cells] : s.phrases)

@@ -2,6 +2,10 @@
 
 #include <cassert>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -15,6 +19,31 @@ struct Vertex {
     ui::Vec2 uv;
     friend bool operator==(const Vertex&, const Vertex&) = default;
 };
+
+// std::allocator, except that growing a vector with resize() leaves the new elements unwritten:
+// a mesh pass writes every vertex it adds, and zeroing them first would double that work.
+template <class T>
+struct UnwrittenOnResize : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnwrittenOnResize<U>;
+    };
+    UnwrittenOnResize() = default;
+    template <class U>
+    UnwrittenOnResize(const UnwrittenOnResize<U>&) noexcept {}
+
+    template <class U>
+    void construct(U*) noexcept {
+        static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A mesh's vertices. After resize() the added ones hold garbage until written.
+using VertexList = std::vector<Vertex, UnwrittenOnResize<Vertex>>;
 
 // The mesh a graphic builds in its mesh pass. Without explicit triangles every four vertices form
 // a quad, in the order top-left, top-right, bottom-right, bottom-left; text relies on that order.
@@ -50,12 +79,12 @@ public:
     void Reserve(size_t vertices) { m_vertices.reserve(vertices); }
 
     bool HasTriangles() const { return !m_indices.empty(); }
-    const std::vector<Vertex>& Vertices() const { return m_vertices; }
-    std::vector<Vertex>& MutableVertices() { return m_vertices; }
+    const VertexList& Vertices() const { return m_vertices; }
+    VertexList& MutableVertices() { return m_vertices; }
     const std::vector<std::uint32_t>& Indices() const { return m_indices; }
 
 private:
-    std::vector<Vertex> m_vertices;
+    VertexList m_vertices;
     std::vector<std::uint32_t> m_indices;
 };
 

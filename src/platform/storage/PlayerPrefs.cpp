@@ -42,6 +42,9 @@ std::string ParseObject(const std::vector<std::uint8_t>& bytes, nlohmann::json& 
         document = nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::parse_error& e) {
         return "invalid JSON at byte " + std::to_string(e.byte);
+    } catch (const nlohmann::json::exception&) {
+        // A number too large for a double comes as out_of_range, not as a parse error.
+        return "invalid JSON: a number out of range";
     }
     if (!document.is_object())
         return std::string("expected a JSON object, found ") + document.type_name();

@@ -1,12 +1,28 @@
 #include "platform/ui/TextGenerator.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <type_traits>
 
 #include "platform/ui/Utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ui {
+
+// The hot loops' state stays in registers only if their helpers are inlined.
+#if defined(__GNUC__)
+#define ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define ALWAYS_INLINE
+#endif
 
 namespace {
 
@@ -213,6 +229,105 @@ bool ParseTag(std::u32string_view content, bool links, float fontSize, Tag& tag)
 
 }  // namespace
 
+namespace {
+
+// Latin, Greek and Cyrillic find their glyph slot by index; other code points by hash.
+constexpr char32_t kDirectGlyphs = 0x500;
+constexpr int kEmptySlot = 0;
+constexpr int kTagSlot = 1;
+constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+
+std::uint64_t OtherKey(std::uint32_t face, char32_t c) {
+    return (std::uint64_t{face} << 32) | c;
+}
+
+size_t OtherHash(std::uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// The slot of a code point outside the direct range, -1 when not looked up yet: linear probing in
+// a table whose size is a power of two, or which is empty.
+ALWAYS_INLINE inline int FindOtherSlot(const std::vector<std::pair<std::uint64_t, int>>& table,
+                                       std::uint64_t key) {
+    if (table.empty())
+        return -1;
+    const size_t mask = table.size() - 1;
+    for (size_t h = OtherHash(key) & mask;; h = (h + 1) & mask) {
+        if (table[h].first == key)
+            return table[h].second;
+        if (table[h].first == kNoKey)
+            return -1;
+    }
+}
+
+// Where the next tag may start, at or after `from`: the next '<', or the end.
+size_t FindTagStart(std::u32string_view text, size_t from) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi32(U'<');
+    for (; from + 4 <= text.size(); from += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi32(v, lt));
+        if (mask != 0)
+            return from + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask))) / 4;
+    }
+#endif
+    for (; from < text.size(); ++from) {
+        if (text[from] == U'<')
+            return from;
+    }
+    return text.size();
+}
+
+bool IsSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
+
+static_assert(sizeof(render::Vertex) == 6 * sizeof(float) &&
+                  offsetof(render::Vertex, color) == 3 * sizeof(float) &&
+                  offsetof(render::Vertex, uv) == 4 * sizeof(float),
+              "vertices are written as six floats");
+
+// A character's four vertices: its glyph's corners moved to the pen and coloured.
+ALWAYS_INLINE inline void PutGlyph(render::Vertex* out, const render::Vertex* corners, float px,
+                                   float baseline, std::uint32_t color) {
+#if defined(__SSE2__)
+    // The 96 bytes as six vectors: x y z colour | u v x y | z colour u v, twice. The pen is added
+    // to positions and -0 (which changes nothing) to texture coordinates; z and colour are zero
+    // bits in the corners, so colour goes in with an or.
+    const float* src = reinterpret_cast<const float*>(corners);
+    float* dst = reinterpret_cast<float*>(out);
+    const __m128 pen = _mm_setr_ps(px, baseline, 0.0f, 0.0f);
+    const __m128 penHigh = _mm_movelh_ps(_mm_set1_ps(-0.0f), pen);
+    const __m128i c = _mm_cvtsi32_si128(static_cast<int>(color));
+    const __m128 colorLast = _mm_castsi128_ps(_mm_slli_si128(c, 12));
+    const __m128 colorSecond = _mm_castsi128_ps(_mm_slli_si128(c, 4));
+    _mm_storeu_ps(dst, _mm_or_ps(_mm_add_ps(_mm_loadu_ps(src), pen), colorLast));
+    _mm_storeu_ps(dst + 4, _mm_add_ps(_mm_loadu_ps(src + 4), penHigh));
+    _mm_storeu_ps(dst + 8, _mm_or_ps(_mm_loadu_ps(src + 8), colorSecond));
+    _mm_storeu_ps(dst + 12, _mm_or_ps(_mm_add_ps(_mm_loadu_ps(src + 12), pen), colorLast));
+    _mm_storeu_ps(dst + 16, _mm_add_ps(_mm_loadu_ps(src + 16), penHigh));
+    _mm_storeu_ps(dst + 20, _mm_or_ps(_mm_loadu_ps(src + 20), colorSecond));
+#else
+    const Color32 c = std::bit_cast<Color32>(color);
+    for (int v = 0; v < 4; ++v) {
+        out[v] = {
+            {px + corners[v].position.x, baseline + corners[v].position.y, 0}, c, corners[v].uv};
+    }
+#endif
+}
+
+}  // namespace
+
+template <class T>
+T* TextGenerator::Scratch<T>::Reserve(size_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    if (count > m_capacity) {
+        m_capacity = std::max(count, m_capacity * 2);
+        m_data = std::make_unique_for_overwrite<T[]>(m_capacity);
+    }
+    return m_data.get();
+}
+
 TextGenerator::TextGenerator() = default;
 TextGenerator::~TextGenerator() = default;
 
@@ -224,121 +339,52 @@ void TextGenerator::Populate(std::string_view utf8, const TextSettings& settings
 
 void TextGenerator::Populate(std::u32string_view text, const TextSettings& settings,
                              render::Mesh& mesh) {
-    ParseMarkup(text, settings);
-    Layout(settings, mesh);
+    // Kept for ParsedText.
+    if (text.data() != m_decoded.data() || text.size() != m_decoded.size())
+        m_decoded.assign(text);
+    text = m_decoded;
+    FindTags(text, settings, static_cast<float>(std::max(1, settings.fontSize)));
+    Shape(text, settings);
+    Emit(text, settings, mesh);
 }
 
-void TextGenerator::ParseMarkup(std::u32string_view text, const TextSettings& settings) {
-    m_items.clear();
-    m_styles.clear();
-    m_quads.clear();
-    m_links.clear();
-
-    Style base;
-    base.size = static_cast<float>(std::max(1, settings.fontSize));
-    base.bold = settings.fontStyle == render::FontStyle::Bold ||
-                settings.fontStyle == render::FontStyle::BoldItalic;
-    base.italic = settings.fontStyle == render::FontStyle::Italic ||
-                  settings.fontStyle == render::FontStyle::BoldItalic;
-    base.color = settings.color;
-    m_styles.push_back(base);
-
+void TextGenerator::FindTags(std::u32string_view text, const TextSettings& settings,
+                             float baseSize) {
     std::vector<Tag>& tags = m_tags;
     tags.clear();
-    if (settings.richText) {
-        std::vector<size_t>& open = m_open;
-        open.clear();
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != U'<')
-                continue;
-            size_t limit = std::min(text.size(), i + kMaxTagLength);
-            size_t close = i + 1;
-            while (close < limit && text[close] != U'>' && text[close] != U'<')
-                ++close;
-            if (close >= limit || text[close] != U'>')
-                continue;
-            Tag tag;
-            tag.start = i;
-            tag.end = close;
-            if (!ParseTag(text.substr(i + 1, close - i - 1), settings.links, base.size, tag))
-                continue;
-            if (tag.name == TagName::Quad && settings.markup != MarkupMode::TagQuads)
-                continue;
-            tags.push_back(std::move(tag));
-            Tag& added = tags.back();
-            if (added.kind == TagKind::SelfClosing) {
-                added.matched = true;
-            } else if (added.kind == TagKind::Open) {
-                open.push_back(tags.size() - 1);
-            } else if (!open.empty() && tags[open.back()].name == added.name) {
-                // Only properly nested pairs are markup; anything else reads as text.
-                tags[open.back()].matched = true;
-                added.matched = true;
-                open.pop_back();
-            }
-            i = close;
-        }
-        std::erase_if(tags, [](const Tag& t) { return !t.matched; });
-    }
-
-    std::vector<std::uint32_t> stack{0};
-    size_t nextTag = 0;
-    int visible = 0;
-    m_items.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        if (nextTag < tags.size() && tags[nextTag].start == i) {
-            const Tag& tag = tags[nextTag++];
-            std::uint32_t current = stack.back();
-            int quad = -1;
-            if (tag.kind == TagKind::Close) {
-                if (tag.name == TagName::Link) {
-                    LinkInfo& link = m_links[static_cast<size_t>(m_styles[current].link)];
-                    link.characterCount = visible - link.firstCharacterIndex;
-                }
-                stack.pop_back();
-            } else if (tag.kind == TagKind::Open) {
-                Style s = m_styles[current];
-                switch (tag.name) {
-                    case TagName::B:
-                        s.bold = true;
-                        break;
-                    case TagName::I:
-                        s.italic = true;
-                        break;
-                    case TagName::Color:
-                        s.color = tag.color;
-                        s.color.a = static_cast<unsigned char>(tag.color.a * base.color.a / 255);
-                        break;
-                    case TagName::Size:
-                        s.size = tag.number;
-                        break;
-                    case TagName::Link:
-                        s.link = static_cast<int>(m_links.size());
-                        m_links.push_back({tag.link, visible, 0});
-                        break;
-                    case TagName::Quad:
-                        break;
-                }
-                m_styles.push_back(s);
-                stack.push_back(static_cast<std::uint32_t>(m_styles.size() - 1));
-            } else {
-                quad = static_cast<int>(m_quads.size());
-                m_quads.push_back({tag.number, tag.width});
-            }
-            if (settings.markup == MarkupMode::TagQuads) {
-                for (size_t k = tag.start; k <= tag.end; ++k) {
-                    Kind kind = (k == tag.start && quad >= 0) ? Kind::QuadStart : Kind::Tag;
-                    m_items.push_back(
-                        {text[k], kind, current, k == tag.start ? quad : -1, static_cast<int>(k)});
-                }
-            }
-            i = tag.end + 1;
+    if (!settings.richText)
+        return;
+    std::vector<size_t>& open = m_open;
+    open.clear();
+    for (size_t i = FindTagStart(text, 0); i < text.size(); i = FindTagStart(text, i + 1)) {
+        size_t limit = std::min(text.size(), i + kMaxTagLength);
+        size_t close = i + 1;
+        while (close < limit && text[close] != U'>' && text[close] != U'<')
+            ++close;
+        if (close >= limit || text[close] != U'>')
             continue;
+        Tag tag;
+        tag.start = i;
+        tag.end = close;
+        if (!ParseTag(text.substr(i + 1, close - i - 1), settings.links, baseSize, tag))
+            continue;
+        if (tag.name == TagName::Quad && settings.markup != MarkupMode::TagQuads)
+            continue;
+        tags.push_back(std::move(tag));
+        Tag& added = tags.back();
+        if (added.kind == TagKind::SelfClosing) {
+            added.matched = true;
+        } else if (added.kind == TagKind::Open) {
+            open.push_back(tags.size() - 1);
+        } else if (!open.empty() && tags[open.back()].name == added.name) {
+            // Only properly nested pairs are markup; anything else reads as text.
+            tags[open.back()].matched = true;
+            added.matched = true;
+            open.pop_back();
         }
-        m_items.push_back({text[i], Kind::Glyph, stack.back(), -1, static_cast<int>(i)});
-        ++visible;
-        ++i;
+        i = close;
     }
+    std::erase_if(tags, [](const Tag& t) { return !t.matched; });
 }
 
 const TextGenerator::Metrics& TextGenerator::MetricsFor(const Style& style,
@@ -355,151 +401,400 @@ const TextGenerator::Metrics& TextGenerator::MetricsFor(const Style& style,
     float unit = 1.0f / settings.pixelsPerUnit;
     m_metrics.push_back(
         {pixelSize, fontStyle, fm.ascent * unit, fm.descent * unit, fm.lineHeight * unit});
+    if (m_directSlots.size() < m_metrics.size())
+        m_directSlots.emplace_back(kDirectGlyphs, -1);
     return m_metrics.back();
 }
 
-const TextGenerator::Metrics& TextGenerator::MetricsOfStyle(std::uint32_t style,
-                                                            const TextSettings& settings) {
+std::uint32_t TextGenerator::FaceOfStyle(std::uint32_t style, const TextSettings& settings) {
     int& index = m_styleMetrics[style];
     if (index < 0) {
         const Metrics& m = MetricsFor(m_styles[style], settings);
         index = static_cast<int>(&m - m_metrics.data());
     }
-    return m_metrics[static_cast<size_t>(index)];
+    return static_cast<std::uint32_t>(index);
 }
 
-void TextGenerator::Layout(const TextSettings& settings, render::Mesh& mesh) {
-    m_metrics.clear();
-    m_styleMetrics.assign(m_styles.size(), -1);
-    m_chars.clear();
-    m_lines.clear();
-    const size_t n = m_items.size();
-    m_x.resize(n);
-    m_advance.resize(n);
-    m_glyphs.resize(n);
-    m_lineStarts.clear();
-    m_lineStarts.push_back(0);
+int TextGenerator::GlyphSlot(std::uint32_t face, char32_t c, const TextSettings& settings,
+                             float unit) {
+    const int slot =
+        c < kDirectGlyphs ? m_directSlots[face][c] : FindOtherSlot(m_otherSlots, OtherKey(face, c));
+    return slot >= 0 ? slot : LoadGlyph(face, c, settings, unit);
+}
 
-    const float ppu = settings.pixelsPerUnit > 0 ? settings.pixelsPerUnit : 1;
-    const float unit = 1.0f / ppu;
-    const bool wrap = settings.horizontalOverflow == HorizontalOverflow::Wrap;
-    const float maxWidth = settings.rect.width + 0.001f;
-
-    // Pass 1: advances and line breaks.
-    float x = 0;
-    size_t lineStart = 0;
-    size_t breakAt = 0;  // first item after the last space on this line; 0 when there is none
-    bool lineHasGlyph = false;
-    std::uint32_t lastStyle = UINT32_MAX;
-    int pixelSize = 0;
-    render::FontStyle fontStyle = render::FontStyle::Normal;
-    for (size_t i = 0; i < n; ++i) {
-        const Item& item = m_items[i];
-        render::Glyph& glyph = m_glyphs[i];
-        float advance = 0;
-        bool isSpace = false;
-        if (item.kind == Kind::Glyph) {
-            if (item.style != lastStyle) {
-                lastStyle = item.style;
-                const Metrics& m = MetricsOfStyle(item.style, settings);
-                pixelSize = m.pixelSize;
-                fontStyle = m.style;
-            }
-            char32_t c = item.codePoint;
-            if (c == U'\n') {
-                glyph = {};
-                m_x[i] = x;
-                m_advance[i] = 0;
-                x = 0;
-                m_lineStarts.push_back(i + 1);
-                lineStart = i + 1;
-                breakAt = 0;
-                lineHasGlyph = false;
+int TextGenerator::LoadGlyph(std::uint32_t face, char32_t c, const TextSettings& settings,
+                             float unit) {
+    render::Font* const font = settings.font;
+    const int pixelSize = m_metrics[face].pixelSize;
+    const render::FontStyle style = m_metrics[face].style;
+    const std::uint64_t generation = font ? font->AtlasGeneration() : 0;
+    // A tab is four spaces wide; a carriage return is nothing.
+    const char32_t lookup = c == U'\t' ? U' ' : c;
+    render::Glyph g;
+    const bool found = font && c != U'\r' &&
+                       (font->GetGlyph(lookup, pixelSize, style, g) ||
+                        font->GetGlyph(kReplacementCharacter, pixelSize, style, g) ||
+                        font->GetGlyph(U'?', pixelSize, style, g));
+    GlyphRoom room;
+    room.advance = found ? g.advance * unit * (c == U'\t' ? 4.0f : 1.0f) : 0.0f;
+    room.space = IsSpace(c);
+    room.breaks = !room.space && room.advance > 0;
+    GlyphQuad quad = EmptyQuad();
+    if (found && g.x1 > g.x0) {
+        const float x0 = g.x0 * unit, y0 = g.y0 * unit, x1 = g.x1 * unit, y1 = g.y1 * unit;
+        quad.corners[0] = {{x0, y1, 0}, {}, {g.u0, g.v0}};
+        quad.corners[1] = {{x1, y1, 0}, {}, {g.u1, g.v0}};
+        quad.corners[2] = {{x1, y0, 0}, {}, {g.u1, g.v1}};
+        quad.corners[3] = {{x0, y0, 0}, {}, {g.u0, g.v1}};
+    }
+    const int slot = static_cast<int>(m_glyphRoom.size());
+    m_glyphRoom.push_back(room);
+    m_glyphQuads.push_back(quad);
+    // A rebuilt atlas has moved every glyph found before: look them up again when next used.
+    if (font && font->AtlasGeneration() != generation)
+        ForgetGlyphLookups();
+    m_glyphKeys.push_back({face, c});
+    if (c < kDirectGlyphs) {
+        m_directSlots[face][c] = slot;
+        return slot;
+    }
+    if ((m_otherCount + 1) * 2 > m_otherSlots.size()) {
+        std::vector<std::pair<std::uint64_t, int>> old(
+            std::max<size_t>(64, m_otherSlots.size() * 2), {kNoKey, 0});
+        old.swap(m_otherSlots);
+        const size_t mask = m_otherSlots.size() - 1;
+        for (const auto& entry : old) {
+            if (entry.first == kNoKey)
                 continue;
-            }
-            isSpace = c == U' ' || c == U'\t' || c == 0x3000;
-            if (c != U'\r' && settings.font) {
-                char32_t lookup = c == U'\t' ? U' ' : c;
-                if (settings.font->GetGlyph(lookup, pixelSize, fontStyle, glyph) ||
-                    settings.font->GetGlyph(kReplacementCharacter, pixelSize, fontStyle, glyph) ||
-                    settings.font->GetGlyph(U'?', pixelSize, fontStyle, glyph)) {
-                    advance = glyph.advance * unit * (c == U'\t' ? 4.0f : 1.0f);
-                } else {
-                    glyph = {};
-                }
-            } else {
-                glyph = {};
-            }
-        } else if (item.kind == Kind::QuadStart) {
-            const Quad& q = m_quads[static_cast<size_t>(item.quad)];
-            advance = q.size * q.width;
+            size_t h = OtherHash(entry.first) & mask;
+            while (m_otherSlots[h].first != kNoKey)
+                h = (h + 1) & mask;
+            m_otherSlots[h] = entry;
         }
-        bool breaks = !isSpace && advance > 0;
-        if (wrap && breaks && lineHasGlyph && x + advance > maxWidth) {
-            size_t newStart = breakAt > lineStart ? breakAt : i;
-            float shift = newStart < i ? m_x[newStart] : x;
-            for (size_t k = newStart; k < i; ++k)
-                m_x[k] -= shift;
-            x -= shift;
-            m_lineStarts.push_back(newStart);
-            lineStart = newStart;
-            breakAt = 0;
-            lineHasGlyph = false;
-            for (size_t k = newStart; k < i; ++k) {
-                if (m_items[k].kind != Kind::Tag && m_advance[k] > 0)
-                    lineHasGlyph = true;
-            }
-        }
-        m_x[i] = x;
-        m_advance[i] = advance;
-        x += advance;
-        if (isSpace) {
-            breakAt = i + 1;
-        } else if (breaks) {
+    }
+    const std::uint64_t key = OtherKey(face, c);
+    const size_t mask = m_otherSlots.size() - 1;
+    size_t h = OtherHash(key) & mask;
+    while (m_otherSlots[h].first != kNoKey)
+        h = (h + 1) & mask;
+    m_otherSlots[h] = {key, slot};
+    ++m_otherCount;
+    return slot;
+}
+
+void TextGenerator::ForgetGlyphLookups() {
+    for (const GlyphKey& key : m_glyphKeys) {
+        if (key.codePoint < kDirectGlyphs)
+            m_directSlots[key.face][key.codePoint] = -1;
+    }
+    m_glyphKeys.clear();
+    if (m_otherCount > 0) {
+        std::fill(m_otherSlots.begin(), m_otherSlots.end(), std::pair{kNoKey, 0});
+        m_otherCount = 0;
+    }
+}
+
+TextGenerator::GlyphQuad TextGenerator::EmptyQuad() {
+    GlyphQuad quad;
+    for (render::Vertex& v : quad.corners)
+        v = {{-0.0f, -0.0f, 0}, {}, {0, 0}};
+    return quad;
+}
+
+// Lays out characters from pen.i until one is not a known glyph, or doesn't fit, or stop. It makes
+// no calls, and is a function of its own, so that its state stays in registers: nearly every
+// character goes this way.
+__attribute__((noinline)) void TextGenerator::PlaceKnownGlyphs(
+    Pen& pen, const char32_t* text, size_t stop, const int* direct, const GlyphRoom* rooms,
+    const std::vector<std::pair<std::uint64_t, int>>& others, std::uint32_t face,
+    std::uint32_t color, float maxWidth, Placed* placed, int* sources) {
+    size_t i = pen.i;
+    size_t n = pen.n;
+    float x = pen.x;
+    size_t breakAt = pen.breakAt;
+    bool lineHasGlyph = pen.lineHasGlyph;
+    float committedWidth = pen.committedWidth;
+    float pendingWidth = pen.pendingWidth;
+    for (; i < stop; ++i, ++n) {
+        const char32_t c = text[i];
+        const int slot = c < kDirectGlyphs ? direct[c] : FindOtherSlot(others, OtherKey(face, c));
+        if (slot < 0)
+            break;
+        const GlyphRoom room = rooms[slot];
+        if (room.breaks && lineHasGlyph && x + room.advance > maxWidth)
+            break;
+        if (sources)
+            sources[n] = static_cast<int>(i);
+        placed[n] = {slot, color, x, room.advance};
+        if (room.breaks) {
+            pendingWidth = std::max(pendingWidth, x + room.advance);
             lineHasGlyph = true;
         }
+        x += room.advance;
+        if (room.space) {
+            breakAt = n + 1;
+            committedWidth = std::max(committedWidth, pendingWidth);
+            pendingWidth = 0;
+        }
     }
+    pen.x = x;
+    pen.i = i;
+    pen.committedWidth = committedWidth;
+    pen.n = n;
+    pen.pendingWidth = pendingWidth;
+    pen.breakAt = breakAt;
+    pen.lineHasGlyph = lineHasGlyph;
+}
 
-    // Pass 2: each line's height and width.
-    const Metrics baseMetrics = MetricsOfStyle(0, settings);
-    auto& lines = m_lineMetrics;
-    lines.resize(m_lineStarts.size());
-    for (size_t j = 0; j < m_lineStarts.size(); ++j) {
-        size_t begin = m_lineStarts[j];
-        size_t end = j + 1 < m_lineStarts.size() ? m_lineStarts[j + 1] : n;
-        float ascent = 0, descent = 0, height = 0, width = 0;
+// Styles, glyphs, pen positions and line breaks in one pass over the text; then each line's
+// height from the styles and placeholders on it. The characters after a line's last space are
+// "pending": a wrap moves them to the next line.
+void TextGenerator::Shape(std::u32string_view text, const TextSettings& settings) {
+    m_styles.clear();
+    m_quads.clear();
+    m_links.clear();
+    m_metrics.clear();
+    m_runs.clear();
+    m_lineStarts.assign(1, 0);
+    m_lineWidths.clear();
+    ForgetGlyphLookups();
+    m_glyphRoom.assign(2, GlyphRoom{0, false, false});
+    m_glyphQuads.assign(2, EmptyQuad());
+
+    Style baseStyle;
+    baseStyle.size = static_cast<float>(std::max(1, settings.fontSize));
+    baseStyle.bold = settings.fontStyle == render::FontStyle::Bold ||
+                     settings.fontStyle == render::FontStyle::BoldItalic;
+    baseStyle.italic = settings.fontStyle == render::FontStyle::Italic ||
+                       settings.fontStyle == render::FontStyle::BoldItalic;
+    baseStyle.color = settings.color;
+    m_styles.push_back(baseStyle);
+    m_styleMetrics.assign(1, -1);
+    const std::uint32_t baseFace = FaceOfStyle(0, settings);
+
+    const bool tagQuads = settings.markup == MarkupMode::TagQuads;
+    // Without wrapping nothing is ever too wide.
+    const float maxWidth = settings.horizontalOverflow == HorizontalOverflow::Wrap
+                               ? settings.rect.width + 0.001f
+                               : std::numeric_limits<float>::infinity();
+    const float ppu = settings.pixelsPerUnit > 0 ? settings.pixelsPerUnit : 1;
+    const float unit = 1.0f / ppu;
+    // Locals, not members, so the compiler keeps them in registers across the stores below.
+    Placed* const placed = m_placed.Reserve(text.size());
+    int* const sources =
+        settings.characterTable && !tagQuads ? m_sources.Reserve(text.size()) : nullptr;
+
+    size_t n = 0;  // characters laid out
+    float x = 0;
+    size_t lineStart = 0;
+    size_t breakAt = 0;  // first character after the last space on this line; 0 when there is none
+    bool lineHasGlyph = false;
+    // Widths start at zero and only grow, so splitting a line's maximum in two changes nothing.
+    float committedWidth = 0;  // the line up to breakAt
+    float pendingWidth = 0;    // the rest
+
+    auto nextLine = [&](size_t start, float width) ALWAYS_INLINE {
+        m_lineWidths.push_back(width);
+        m_lineStarts.push_back(start);
+        lineStart = start;
+        breakAt = 0;
+        committedWidth = 0;
+    };
+    // Character n doesn't fit: the line ends at its last space, or before n if it has none.
+    auto wrapBefore = [&]() ALWAYS_INLINE {
+        const size_t newStart = breakAt > lineStart ? breakAt : n;
+        const float shift = newStart < n ? placed[newStart].x : x;
+        x -= shift;
+        if (newStart < n) {
+            nextLine(newStart, committedWidth);
+            // What moves is one word: no spaces, and tags take no room.
+            pendingWidth = 0;
+            lineHasGlyph = false;
+            for (size_t k = newStart; k < n; ++k) {
+                placed[k].x -= shift;
+                if (placed[k].advance > 0) {
+                    lineHasGlyph = true;
+                    pendingWidth = std::max(pendingWidth, placed[k].x + placed[k].advance);
+                }
+            }
+        } else {
+            nextLine(newStart, std::max(committedWidth, pendingWidth));
+            pendingWidth = 0;
+            lineHasGlyph = false;
+        }
+    };
+
+    std::vector<std::uint32_t>& stack = m_stack;
+    stack.assign(1, 0);
+    const std::vector<Tag>& tags = m_tags;
+    int visible = 0;
+    size_t i = 0;
+    for (size_t t = 0;; ++t) {
+        const size_t stop = t < tags.size() ? tags[t].start : text.size();
+        const std::uint32_t style = stack.back();
+        const std::uint32_t color = std::bit_cast<std::uint32_t>(m_styles[style].color);
+        if (i < stop) {
+            visible += static_cast<int>(stop - i);
+            const std::uint32_t face = FaceOfStyle(style, settings);
+            const int* const direct = m_directSlots[face].data();
+            const size_t runBegin = n;
+            while (i < stop) {
+                Pen pen{x, i, committedWidth, n, pendingWidth, breakAt, lineHasGlyph};
+                PlaceKnownGlyphs(pen, text.data(), stop, direct, m_glyphRoom.data(), m_otherSlots,
+                                 face, color, maxWidth, placed, sources);
+                i = pen.i;
+                n = pen.n;
+                x = pen.x;
+                breakAt = pen.breakAt;
+                lineHasGlyph = pen.lineHasGlyph;
+                committedWidth = pen.committedWidth;
+                pendingWidth = pen.pendingWidth;
+                if (i == stop)
+                    break;
+
+                // A line break, a glyph not looked up yet, or one that doesn't fit.
+                const char32_t c = text[i];
+                if (sources)
+                    sources[n] = static_cast<int>(i);
+                if (c == U'\n') {
+                    placed[n] = {kEmptySlot, color, x, 0};
+                    x = 0;
+                    nextLine(n + 1, std::max(committedWidth, pendingWidth));
+                    pendingWidth = 0;
+                    lineHasGlyph = false;
+                } else {
+                    const int slot = GlyphSlot(face, c, settings, unit);
+                    const GlyphRoom room = m_glyphRoom[static_cast<size_t>(slot)];
+                    if (room.breaks && lineHasGlyph && x + room.advance > maxWidth)
+                        wrapBefore();
+                    placed[n] = {slot, color, x, room.advance};
+                    if (room.breaks) {
+                        pendingWidth = std::max(pendingWidth, x + room.advance);
+                        lineHasGlyph = true;
+                    }
+                    x += room.advance;
+                    if (room.space) {
+                        breakAt = n + 1;
+                        committedWidth = std::max(committedWidth, pendingWidth);
+                        pendingWidth = 0;
+                    }
+                }
+                ++i;
+                ++n;
+            }
+            m_runs.push_back({runBegin, n, face});
+        }
+        if (t == tags.size())
+            break;
+
+        const Tag& tag = tags[t];
+        int quad = -1;
+        if (tag.kind == TagKind::Close) {
+            if (tag.name == TagName::Link) {
+                LinkInfo& link = m_links[static_cast<size_t>(m_styles[style].link)];
+                link.characterCount = visible - link.firstCharacterIndex;
+            }
+            stack.pop_back();
+        } else if (tag.kind == TagKind::Open) {
+            Style s = m_styles[style];
+            switch (tag.name) {
+                case TagName::B:
+                    s.bold = true;
+                    break;
+                case TagName::I:
+                    s.italic = true;
+                    break;
+                case TagName::Color:
+                    s.color = tag.color;
+                    s.color.a = static_cast<unsigned char>(tag.color.a * baseStyle.color.a / 255);
+                    break;
+                case TagName::Size:
+                    s.size = tag.number;
+                    break;
+                case TagName::Link:
+                    s.link = static_cast<int>(m_links.size());
+                    m_links.push_back({tag.link, visible, 0});
+                    break;
+                case TagName::Quad:
+                    break;
+            }
+            m_styles.push_back(s);
+            m_styleMetrics.push_back(-1);
+            stack.push_back(static_cast<std::uint32_t>(m_styles.size() - 1));
+        } else {
+            quad = static_cast<int>(m_quads.size());
+            m_quads.push_back({tag.number, tag.width, n});
+        }
+        if (tagQuads) {
+            // The tag's characters: zero-size quads at the pen, but <quad/>'s placeholder on its
+            // first.
+            size_t k = tag.start;
+            if (quad >= 0) {
+                const float advance = tag.number * tag.width;
+                const bool breaks = advance > 0;
+                if (breaks && lineHasGlyph && x + advance > maxWidth)
+                    wrapBefore();
+                placed[n] = {-1 - quad, color, x, advance};
+                if (breaks) {
+                    pendingWidth = std::max(pendingWidth, x + advance);
+                    lineHasGlyph = true;
+                }
+                x += advance;
+                ++n;
+                ++k;
+            }
+            for (; k <= tag.end; ++k, ++n)
+                placed[n] = {kTagSlot, color, x, 0};
+        }
+        i = tag.end + 1;
+    }
+    m_lineWidths.push_back(std::max(committedWidth, pendingWidth));
+    m_count = n;
+
+    // A line is as high as the highest style among its characters and placeholders; one with
+    // neither (empty, or tags only) as the label's own style.
+    const Metrics base = m_metrics[baseFace];
+    const size_t lineCount = m_lineStarts.size();
+    m_lineMetrics.resize(lineCount);
+    size_t run = 0;
+    size_t quad = 0;
+    for (size_t j = 0; j < lineCount; ++j) {
+        const size_t begin = m_lineStarts[j];
+        const size_t end = j + 1 < lineCount ? m_lineStarts[j + 1] : n;
+        float ascent = 0, descent = 0, height = 0;
         bool any = false;
-        for (size_t i = begin; i < end; ++i) {
-            const Item& item = m_items[i];
-            if (item.kind == Kind::Tag)
-                continue;
-            if (item.kind == Kind::QuadStart) {
-                const Quad& q = m_quads[static_cast<size_t>(item.quad)];
-                ascent = std::max(ascent, q.size);
-                any = true;
-            } else {
-                const Metrics& m = MetricsOfStyle(item.style, settings);
-                ascent = std::max(ascent, m.ascent);
-                descent = std::max(descent, m.descent);
-                height = std::max(height, m.lineHeight);
-                any = true;
-            }
-            bool space = item.codePoint == U' ' || item.codePoint == U'\t' ||
-                         item.codePoint == U'\n' || item.codePoint == 0x3000;
-            if (m_advance[i] > 0 && !(item.kind == Kind::Glyph && space)) {
-                width = std::max(width, m_x[i] + m_advance[i]);
-            }
+        while (run < m_runs.size() && m_runs[run].end <= begin)
+            ++run;
+        for (size_t r = run; r < m_runs.size() && m_runs[r].begin < end; ++r) {
+            const Metrics& m = m_metrics[m_runs[r].face];
+            ascent = std::max(ascent, m.ascent);
+            descent = std::max(descent, m.descent);
+            height = std::max(height, m.lineHeight);
+            any = true;
+        }
+        while (quad < m_quads.size() && m_quads[quad].character < begin)
+            ++quad;
+        for (size_t q = quad; q < m_quads.size() && m_quads[q].character < end; ++q) {
+            ascent = std::max(ascent, m_quads[q].size);
+            any = true;
         }
         if (!any) {
-            ascent = baseMetrics.ascent;
-            descent = baseMetrics.descent;
-            height = baseMetrics.lineHeight;
+            ascent = base.ascent;
+            descent = base.descent;
+            height = base.lineHeight;
         }
         height = std::max(height, ascent + descent);
-        lines[j] = {ascent, descent, height, width};
+        m_lineMetrics[j] = {ascent, descent, height, m_lineWidths[j]};
     }
+}
 
-    // Pass 3: how many lines fit, and where they go.
+void TextGenerator::Emit(std::u32string_view text, const TextSettings& settings,
+                         render::Mesh& mesh) {
+    m_chars.clear();
+    m_lines.clear();
+    const auto& lines = m_lineMetrics;
+    const size_t n = m_count;
+
     const float spacing = settings.lineSpacing;
     const Rect& r = settings.rect;
     size_t fitting = lines.size();
@@ -529,76 +824,66 @@ void TextGenerator::Layout(const TextSettings& settings, render::Mesh& mesh) {
     float alignY = static_cast<float>(anchor / 3) * 0.5f;
     float top = r.YMax() - (r.height - total) * alignY;
 
-    const bool hideTags = settings.markup == MarkupMode::Hidden;
     const bool table = settings.characterTable;
-    size_t emitted = 0;
-    {
-        size_t end = fitting < m_lineStarts.size() ? m_lineStarts[fitting] : n;
-        for (size_t i = 0; i < end; ++i) {
-            if (!(hideTags && m_items[i].kind == Kind::Tag))
-                ++emitted;
-        }
-    }
-    // Written through a pointer into storage sized once: this loop is most of a label's cost.
+    const size_t emitted = fitting < m_lineStarts.size() ? m_lineStarts[fitting] : n;
     auto& vertices = mesh.MutableVertices();
     const size_t first = vertices.size();
     vertices.resize(first + emitted * 4);
+    // Locals, not members: the vertex stores may alias anything.
     render::Vertex* out = vertices.data() + first;
+    const Placed* const placed = m_placed.Data();
+    const int* const sources =
+        table && settings.markup != MarkupMode::TagQuads ? m_sources.Data() : nullptr;
+    const GlyphQuad* const glyphs = m_glyphQuads.data();
+    const Quad* const quads = m_quads.data();
     if (table)
         m_chars.reserve(emitted);
+    auto put = [&](const Placed& p, float px, float baseline) ALWAYS_INLINE {
+        if (p.ref >= 0) {
+            PutGlyph(out, glyphs[p.ref].corners, px, baseline, p.color);
+        } else {
+            const Quad& q = quads[-1 - p.ref];
+            const Color32 c = std::bit_cast<Color32>(p.color);
+            const float x1 = px + q.size * q.width;
+            // Texture coordinate (0, 0) is a clear texel in every atlas: the placeholder keeps
+            // its place without drawing anything.
+            out[0] = {{px, baseline + q.size, 0}, c, {0, 0}};
+            out[1] = {{x1, baseline + q.size, 0}, c, {0, 0}};
+            out[2] = {{x1, baseline, 0}, c, {0, 0}};
+            out[3] = {{px, baseline, 0}, c, {0, 0}};
+        }
+        out += 4;
+    };
     float lineTop = top;
     for (size_t j = 0; j < fitting; ++j) {
-        const LineMetrics& lm = lines[j];
-        size_t begin = m_lineStarts[j];
-        size_t end = j + 1 < m_lineStarts.size() ? m_lineStarts[j + 1] : n;
-        float leading = (lm.height - lm.ascent - lm.descent) * 0.5f;
-        float baseline = lineTop - leading - lm.ascent;
-        float lineBottom = lineTop - lm.height;
-        float offsetX = r.x + (r.width - lm.width) * alignX;
+        const LineMetrics lm = lines[j];
+        const size_t begin = m_lineStarts[j];
+        const size_t end = j + 1 < m_lineStarts.size() ? m_lineStarts[j + 1] : n;
+        const float leading = (lm.height - lm.ascent - lm.descent) * 0.5f;
+        const float baseline = lineTop - leading - lm.ascent;
+        const float lineBottom = lineTop - lm.height;
+        const float offsetX = r.x + (r.width - lm.width) * alignX;
         LineInfo info;
         info.firstCharacter = static_cast<int>(m_chars.size());
         info.baseline = baseline;
         info.top = lineTop;
         info.bottom = lineBottom;
         info.width = lm.width;
-        for (size_t i = begin; i < end; ++i) {
-            const Item& item = m_items[i];
-            if (hideTags && item.kind == Kind::Tag)
-                continue;
-            float px = offsetX + m_x[i];
-            Color32 c = m_styles[item.style].color;
-            const render::Glyph& g = m_glyphs[i];
-            if (item.kind == Kind::Glyph && g.x1 > g.x0) {
-                float x0 = px + g.x0 * unit, x1 = px + g.x1 * unit;
-                float y0 = baseline + g.y0 * unit, y1 = baseline + g.y1 * unit;
-                out[0] = {{x0, y1, 0}, c, {g.u0, g.v0}};
-                out[1] = {{x1, y1, 0}, c, {g.u1, g.v0}};
-                out[2] = {{x1, y0, 0}, c, {g.u1, g.v1}};
-                out[3] = {{x0, y0, 0}, c, {g.u0, g.v1}};
-            } else if (item.kind == Kind::QuadStart) {
-                const Quad& q = m_quads[static_cast<size_t>(item.quad)];
-                float x1 = px + q.size * q.width;
-                // Texture coordinate (0, 0) is a clear texel in every atlas: the placeholder keeps
-                // its place without drawing anything.
-                out[0] = {{px, baseline + q.size, 0}, c, {0, 0}};
-                out[1] = {{x1, baseline + q.size, 0}, c, {0, 0}};
-                out[2] = {{x1, baseline, 0}, c, {0, 0}};
-                out[3] = {{px, baseline, 0}, c, {0, 0}};
-            } else {
-                render::Vertex v{{px, baseline, 0}, c, {0, 0}};
-                out[0] = v;
-                out[1] = v;
-                out[2] = v;
-                out[3] = v;
-            }
-            out += 4;
-            if (table) {
+        if (!table) {
+            for (size_t k = begin; k < end; ++k)
+                put(placed[k], offsetX + placed[k].x, baseline);
+        } else {
+            for (size_t k = begin; k < end; ++k) {
+                const Placed p = placed[k];
+                const float px = offsetX + p.x;
+                put(p, px, baseline);
+                const size_t source = sources ? static_cast<size_t>(sources[k]) : k;
                 CharacterInfo ch;
-                ch.codePoint = item.codePoint;
-                ch.sourceIndex = item.source;
+                ch.codePoint = text[source];
+                ch.sourceIndex = static_cast<int>(source);
                 ch.line = static_cast<int>(j);
-                ch.isTag = item.kind != Kind::Glyph;
-                ch.box = {px, lineBottom, m_advance[i], lm.height};
+                ch.isTag = p.ref < 0 || p.ref == kTagSlot;
+                ch.box = {px, lineBottom, p.advance, lm.height};
                 m_chars.push_back(ch);
             }
         }
@@ -609,11 +894,16 @@ void TextGenerator::Layout(const TextSettings& settings, render::Mesh& mesh) {
 }
 
 std::string TextGenerator::ParsedText() const {
+    const std::u32string_view text = m_decoded;
     std::string out;
-    for (const Item& item : m_items) {
-        if (item.kind == Kind::Glyph)
-            AppendUtf8(out, item.codePoint);
+    size_t i = 0;
+    for (const Tag& tag : m_tags) {
+        for (; i < tag.start; ++i)
+            AppendUtf8(out, text[i]);
+        i = tag.end + 1;
     }
+    for (; i < text.size(); ++i)
+        AppendUtf8(out, text[i]);
     return out;
 }
 

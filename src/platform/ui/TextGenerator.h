@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/render/Font.h"
@@ -125,17 +127,16 @@ private:
         Color32 color;
         int link = -1;
     };
-    enum class Kind : std::uint8_t { Glyph, Tag, QuadStart };
-    struct Item {
-        char32_t codePoint;
-        Kind kind;
-        std::uint32_t style;
-        int quad;  // index into m_quads for QuadStart
-        int source;
-    };
     struct Quad {
         float size;
         float width;
+        size_t character;  // its placeholder's index in the laid-out characters
+    };
+    // Laid-out characters [begin, end) of one style, none of them a tag's.
+    struct Run {
+        size_t begin;
+        size_t end;
+        std::uint32_t face;  // index into m_metrics
     };
     struct LineMetrics {
         float ascent;
@@ -150,28 +151,96 @@ private:
         float descent;
         float lineHeight;
     };
+    // The room a glyph takes on its line, in local units.
+    struct GlyphRoom {
+        float advance;
+        bool space;   // a line may break after it
+        bool breaks;  // takes room and isn't a space: a line may break before it
+    };
+    // A glyph's four vertices in local units, with the pen on the baseline at the origin and no
+    // colour; offsets are -0 when it draws nothing, as adding -0 keeps any pen position exactly.
+    struct GlyphQuad {
+        render::Vertex corners[4];
+    };
+    // One laid-out character.
+    struct Placed {
+        int ref;              // glyph slot, or -1 - index into m_quads
+        std::uint32_t color;  // Color32's bytes: unlike a char's, its stores alias nothing
+        float x;
+        float advance;
+    };
+    struct GlyphKey {
+        std::uint32_t face;  // index into m_metrics
+        char32_t codePoint;
+    };
+    // Grows but never clears: every slot a layout reads, it has written first.
+    template <class T>
+    class Scratch {
+    public:
+        T* Reserve(size_t count);
+        const T* Data() const { return m_data.get(); }
 
-    void ParseMarkup(std::u32string_view text, const TextSettings& settings);
-    void Layout(const TextSettings& settings, render::Mesh& mesh);
+    private:
+        std::unique_ptr<T[]> m_data;
+        size_t m_capacity = 0;
+    };
+
+    // Where shaping is on the current line. Floats and integers alternate: side by side, the
+    // widths would be moved as one vector, costing shuffles in the loop.
+    struct Pen {
+        float x;
+        size_t i;  // into the text
+        float committedWidth;
+        size_t n;  // characters laid out
+        float pendingWidth;
+        size_t breakAt;
+        bool lineHasGlyph;
+    };
+
+    static GlyphQuad EmptyQuad();
+    static void PlaceKnownGlyphs(Pen& pen, const char32_t* text, size_t stop, const int* direct,
+                                 const GlyphRoom* rooms,
+                                 const std::vector<std::pair<std::uint64_t, int>>& others,
+                                 std::uint32_t face, std::uint32_t color, float maxWidth,
+                                 Placed* placed, int* sources);
+    void FindTags(std::u32string_view text, const TextSettings& settings, float baseSize);
+    void Shape(std::u32string_view text, const TextSettings& settings);
+    void Emit(std::u32string_view text, const TextSettings& settings, render::Mesh& mesh);
     const Metrics& MetricsFor(const Style& style, const TextSettings& settings);
-    const Metrics& MetricsOfStyle(std::uint32_t style, const TextSettings& settings);
+    std::uint32_t FaceOfStyle(std::uint32_t style, const TextSettings& settings);
+    int GlyphSlot(std::uint32_t face, char32_t codePoint, const TextSettings& settings, float unit);
+    int LoadGlyph(std::uint32_t face, char32_t codePoint, const TextSettings& settings, float unit);
+    void ForgetGlyphLookups();
 
-    std::u32string m_decoded;
-    std::vector<Tag> m_tags;
+    std::u32string m_decoded;  // the text of the last layout
+    std::vector<Tag> m_tags;   // its markup
     std::vector<size_t> m_open;
-    std::vector<Item> m_items;
+    std::vector<std::uint32_t> m_stack;
     std::vector<Style> m_styles;
     std::vector<Quad> m_quads;
+    // The laid-out characters, and their code points' indices in the text where those aren't
+    // their own (a text-mesh label's table).
+    Scratch<Placed> m_placed;
+    Scratch<int> m_sources;
+    size_t m_count = 0;
     std::vector<CharacterInfo> m_chars;
     std::vector<LineInfo> m_lines;
     std::vector<LinkInfo> m_links;
-    std::vector<float> m_x;
-    std::vector<float> m_advance;
-    std::vector<render::Glyph> m_glyphs;
-    std::vector<int> m_lineStarts;
+    std::vector<Run> m_runs;
+    std::vector<size_t> m_lineStarts;
+    std::vector<float> m_lineWidths;
+    std::vector<LineMetrics> m_lineMetrics;
     std::vector<Metrics> m_metrics;
     std::vector<int> m_styleMetrics;  // index into m_metrics per style, -1 until asked
-    std::vector<LineMetrics> m_lineMetrics;
+    // This layout's glyphs: slot 0 draws nothing, slot 1 is a tag's character. The tables find a
+    // face's code point's slot, -1 until looked up: one per face below kDirectGlyphs, one hash
+    // for the rest.
+    std::vector<GlyphRoom> m_glyphRoom;
+    std::vector<GlyphQuad> m_glyphQuads;
+    std::vector<GlyphKey> m_glyphKeys;  // what the tables hold, to empty them again
+    std::vector<std::vector<int>> m_directSlots;
+    std::vector<std::pair<std::uint64_t, int>> m_otherSlots;
+    size_t m_otherCount = 0;
     float m_preferredHeight = 0;
     float m_preferredWidth = 0;
 };

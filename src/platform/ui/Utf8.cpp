@@ -1,21 +1,35 @@
 #include "platform/ui/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ui {
 
 void DecodeUtf8(std::string_view text, std::u32string& out) {
-    out.clear();
-    out.reserve(text.size());
+    // Room for one code point a byte, written through a pointer and cut to size after: a string
+    // reused for texts of about the same size is neither grown nor filled again.
+    out.resize(text.size());
+    char32_t* w = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+        // Most text is ASCII between the multi-byte characters; take it eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            for (int k = 0; k < 8; ++k)
+                w[k] = p[k];
+            p += 8;
+            w += 8;
+        }
+        if (p >= end)
+            break;
         unsigned char lead = *p;
         if (lead < 0x80) {
-            // Most text is ASCII between the multi-byte characters; take the whole run at once.
-            const unsigned char* run = p;
-            while (run < end && *run < 0x80)
-                ++run;
-            out.append(p, run);
-            p = run;
+            *w++ = lead;
+            ++p;
             continue;
         }
         int length = 0;
@@ -34,7 +48,7 @@ void DecodeUtf8(std::string_view text, std::u32string& out) {
             value = lead & 0x07;
             minimum = 0x10000;
         } else {
-            out.push_back(kReplacementCharacter);
+            *w++ = kReplacementCharacter;
             ++p;
             continue;
         }
@@ -46,13 +60,14 @@ void DecodeUtf8(std::string_view text, std::u32string& out) {
         if (taken < length || value < minimum || value > 0x10FFFF ||
             (value >= 0xD800 && value <= 0xDFFF)) {
             // The bytes read so far are one bad sequence; what stopped it starts the next one.
-            out.push_back(kReplacementCharacter);
+            *w++ = kReplacementCharacter;
             p += taken;
             continue;
         }
-        out.push_back(value);
+        *w++ = value;
         p += length;
     }
+    out.resize(static_cast<size_t>(w - out.data()));
 }
 
 std::u32string DecodeUtf8(std::string_view text) {

@@ -341,6 +341,11 @@ TEST(SceneLoad, ErrorsNameTheObjectAndField) {
          "object 'A', component 'Recorder', field 'label': expected a string"},
         {R"({"objects": [{"name": "A", "children": [{"name": "B", "bogus": 1}]}]})",
          "object 'A/B': unknown field 'bogus'"},
+        // Past the signed 64-bit range: it must not wrap around to -1.
+        {R"({"objects": [{"name": "A", "components": [{"type": "Text", "fontSize": 18446744073709551615}]}]})",
+         "component 'Text', field 'fontSize': number out of range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Text", "alignment": 4294967296}]}]})",
+         "component 'Text', field 'alignment': number out of range"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [
              {"target": "Missing", "component": "Recorder", "operation": "Go"}]}]}]})",
          "object 'A', component 'Button', field 'onClick'[0]: no object at 'Missing'"},
@@ -355,6 +360,36 @@ TEST(SceneLoad, ErrorsNameTheObjectAndField) {
         EXPECT_NE(result.error.find(c.message), std::string::npos) << "got: " << result.error;
         EXPECT_TRUE(t.Scene().Roots().empty()) << "a failed load must leave nothing behind";
         EXPECT_TRUE(Journal().empty()) << "no step may run for a failed load";
+    }
+}
+
+// A chain of `depth` objects, each the only child of the one before.
+std::string NestedScene(int depth) {
+    std::string scene = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i)
+        scene += std::string(i ? ", \"children\": [" : "") + R"({"name": "n")";
+    for (int i = 0; i < depth; ++i)
+        scene += i + 1 < depth ? "}]" : "}";
+    return scene + "]}";
+}
+
+TEST(SceneLoad, ObjectsNestUpToTheLimitAndADeeperFileFailsWithoutOverflowingTheStack) {
+    {
+        TestEngine t;
+        auto result = t.Scene().LoadFromText(NestedScene(engine::Scene::kMaxDepth));
+        ASSERT_TRUE(result.ok) << result.error;
+        std::string deepest = "n";
+        for (int i = 1; i < engine::Scene::kMaxDepth; ++i)
+            deepest += "/n";
+        EXPECT_NE(t.Scene().Find(deepest), nullptr);
+    }
+    for (int depth : {engine::Scene::kMaxDepth + 1, 100000}) {
+        TestEngine t;
+        auto result = t.Scene().LoadFromText(NestedScene(depth));
+        EXPECT_FALSE(result.ok) << depth;
+        EXPECT_NE(result.error.find("children nested more than 256 levels deep"), std::string::npos)
+            << result.error;
+        EXPECT_TRUE(t.Scene().Roots().empty());
     }
 }
 

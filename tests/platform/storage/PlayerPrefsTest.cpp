@@ -127,6 +127,7 @@ TEST(PlayerPrefsTest, CorruptFileIsMovedAsideWithOneWarning) {
         {"trailing garbage", R"({"volume": "0.5"} x)"},
         {"empty file", ""},
         {"invalid UTF-8", "{\"volume\": \"\xff\"}"},
+        {"a number too large for a double", R"({"volume": "0.5", "count": 1e999})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,6 +49,42 @@ struct Layout {
     Mesh mesh;
 };
 
+// Glyphs that show which face they came from: bold ones are wider, and sizes scale them. Asking
+// for `rebuildOn` rebuilds the atlas, which moves every glyph: texture coordinates follow the
+// atlas generation.
+class FaceFont final : public render::Font {
+public:
+    render::FontMetrics Metrics(int s) override {
+        return {0.8f * s, 0.2f * s, static_cast<float>(s)};
+    }
+    bool GetGlyph(char32_t c, int s, render::FontStyle style, render::Glyph& g) override {
+        if (c == rebuildOn) {
+            rebuildOn = 0;
+            ++generation;
+        }
+        g = {};
+        g.advance = (style == render::FontStyle::Bold ? 0.7f : 0.5f) * s;
+        g.x1 = g.advance;
+        g.y0 = -0.2f * s;
+        g.y1 = 0.8f * s;
+        g.u0 = g.v0 = 0.01f * static_cast<float>(generation);
+        g.u1 = g.v1 = g.u0 + 0.01f;
+        return true;
+    }
+    const render::Texture* Atlas() const override { return &m_atlas; }
+    std::uint64_t AtlasGeneration() const override { return generation; }
+
+    std::uint64_t generation = 1;
+    char32_t rebuildOn = 0;
+
+private:
+    render::Texture m_atlas{64, 64, "atlas"};
+};
+
+float Width(const Layout& l, int k) {
+    return l.Quad(k)[1].position.x - l.Quad(k)[0].position.x;
+}
+
 TEST(TextGenerator, FourVerticesPerCodePointWithMarkupIncluded) {
     struct Case {
         const char* text;
@@ -141,6 +177,66 @@ TEST(TextGenerator, BoldAndItalicAskTheFontForTheirFaces) {
     EXPECT_EQ(l.font.styles[U'b'], render::FontStyle::Bold);
     EXPECT_EQ(l.font.styles[U'c'], render::FontStyle::BoldItalic);
     EXPECT_EQ(l.font.styles[U'd'], render::FontStyle::Italic);
+}
+
+TEST(TextGenerator, EachSizeAndStyleHasItsOwnGlyphsInATextAndFromOneLayoutToTheNext) {
+    FaceFont font;
+    Layout l;
+    l.settings.font = &font;
+    // "a" is character 0, 4, 18 and 26.
+    l.Run("a<b>a</b><size=20>a</size>a");
+    EXPECT_FLOAT_EQ(Width(l, 0), 5);
+    EXPECT_FLOAT_EQ(Width(l, 4), 7);
+    EXPECT_FLOAT_EQ(Width(l, 18), 10);
+    EXPECT_FLOAT_EQ(Width(l, 26), 5);
+
+    // The same generator, laid out again in another size and style, then with another font.
+    l.settings.fontSize = 20;
+    l.settings.fontStyle = render::FontStyle::Bold;
+    l.Run("aa");
+    EXPECT_FLOAT_EQ(Width(l, 0), 14);
+    EXPECT_FLOAT_EQ(l.Left(1), 14);
+    l.settings.fontStyle = render::FontStyle::Normal;
+    l.Run("a");
+    EXPECT_FLOAT_EQ(Width(l, 0), 10);
+    uitest::FixedFont other;
+    l.settings.font = &other;
+    l.Run("a");
+    EXPECT_EQ(l.Quad(0)[0].uv, (ui::Vec2{0.25f, 0.25f}));
+}
+
+TEST(TextGenerator, GlyphsMovedByAnAtlasRebuildAreLookedUpAgain) {
+    FaceFont font;
+    font.rebuildOn = U'z';
+    Layout l;
+    l.settings.font = &font;
+    l.Run("aza");
+    // "z" rebuilt the atlas: it and the "a" after it are where the new atlas has them.
+    EXPECT_FLOAT_EQ(l.Quad(1)[0].uv.x, 0.02f);
+    EXPECT_FLOAT_EQ(l.Quad(2)[0].uv.x, 0.02f);
+    // Rebuilt again between layouts (another label's glyphs): the next layout finds every glyph
+    // in the new atlas.
+    font.generation = 3;
+    l.Run("aza");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(l.Quad(k)[0].uv.x, 0.03f) << k;
+}
+
+TEST(TextGenerator, TabIsFourSpacesAndLinesBreakAfterAnySpace) {
+    Layout l;
+    l.Run("a\tb\rc");
+    EXPECT_TRUE(l.IsZeroSize(1));
+    EXPECT_FLOAT_EQ(l.Left(2), 25);  // the tab is 20 wide
+    EXPECT_TRUE(l.IsZeroSize(3));    // a carriage return takes no room
+    EXPECT_FLOAT_EQ(l.Left(4), 30);
+    // A tab and an ideographic space are places to break, like a space.
+    for (const char* text : {"aa\tbb", "aa\u3000bb"}) {
+        Layout narrow(22);
+        narrow.Run(text);
+        ASSERT_EQ(narrow.generator.Lines().size(), 2u) << text;
+        EXPECT_FLOAT_EQ(narrow.Left(3), 0) << text;
+        EXPECT_FLOAT_EQ(narrow.Left(4), 5) << text;
+    }
 }
 
 TEST(TextGenerator, WordWrapBreaksAtSpacesAndInsideWordsTooLongForALine) {
