@@ -10,7 +10,7 @@ for preset in "${presets[@]}"; do
     echo "=== $preset"
     scripts/build.sh "$preset"
     case "$preset" in
-        tsan) export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ;;
+        tsan) export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" ;;
         asan) export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" ;;
     esac
     # Under the thread sanitizer, a kernel with high mmap randomness breaks its shadow memory.

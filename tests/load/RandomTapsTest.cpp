@@ -493,6 +493,7 @@ public:
         tavir::SetSdk(nullptr);
         engine::Log::RemoveSink(m_sinkToken);
         engine::Application::ResetQuit();
+        engine::Application::ClearOpenedUrls();
         localization::Localization::Clear();
         ui::Screen::Set(m_width, m_height, m_dpi);
         ui::Screen::ResetSafeArea();
