@@ -48,61 +48,10 @@ std::string s_TextBuilder;
 std::string s_Sanitized;
 std::u32string s_Decoded;
 
-// The same rules as the text generator's decoder, so both count the same code points.
-bool IsValidUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        // Plain ASCII, eight bytes at a time: most texts are mostly that.
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if ((word & 0x8080808080808080ull) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        unsigned char lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        int length;
-        char32_t value;
-        char32_t minimum;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            value = lead & 0x1F;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            value = lead & 0x0F;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            value = lead & 0x07;
-            minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - p < length)
-            return false;
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            value = (value << 6) | (p[i] & 0x3F);
-        }
-        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        p += length;
-    }
-    return true;
-}
-
 // RE2 in UTF-8 mode never lets '.' match a malformed byte, so bad bytes become U+FFFD first,
 // exactly as the generator will show them.
 std::string_view Sanitized(const std::string& text) {
-    if (IsValidUtf8(text))
+    if (ui::IsValidUtf8(text))
         return text;
     ui::DecodeUtf8(text, s_Decoded);
     s_Sanitized.clear();

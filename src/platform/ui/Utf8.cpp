@@ -5,6 +5,29 @@
 
 namespace ui {
 
+namespace {
+// A multi-byte sequence's length, the lead byte's bits and the smallest value that length may
+// encode (anything less is overlong). False for a byte that can't start a sequence.
+bool ReadLead(unsigned char lead, int& length, char32_t& value, char32_t& minimum) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 void DecodeUtf8(std::string_view text, std::u32string& out) {
     // Room for one code point a byte, written through a pointer and cut to size after: a string
     // reused for texts of about the same size is neither grown nor filled again.
@@ -35,19 +58,7 @@ void DecodeUtf8(std::string_view text, std::u32string& out) {
         int length = 0;
         char32_t value = 0;
         char32_t minimum = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            value = lead & 0x1F;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            value = lead & 0x0F;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            value = lead & 0x07;
-            minimum = 0x10000;
-        } else {
+        if (!ReadLead(lead, length, value, minimum)) {
             *w++ = kReplacementCharacter;
             ++p;
             continue;
@@ -68,6 +79,43 @@ void DecodeUtf8(std::string_view text, std::u32string& out) {
         p += length;
     }
     out.resize(static_cast<size_t>(w - out.data()));
+}
+
+bool IsValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        // Plain ASCII, eight bytes at a time: most texts are mostly that.
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        char32_t value = 0;
+        char32_t minimum = 0;
+        if (!ReadLead(lead, length, value, minimum))
+            return false;
+        if (end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            value = (value << 6) | (p[i] & 0x3F);
+        }
+        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return false;
+        p += length;
+    }
+    return true;
 }
 
 std::u32string DecodeUtf8(std::string_view text) {

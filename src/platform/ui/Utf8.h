@@ -12,6 +12,8 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // from anywhere can be laid out.
 std::u32string DecodeUtf8(std::string_view text);
 void DecodeUtf8(std::string_view text, std::u32string& out);
+// Whether DecodeUtf8 would replace nothing: the same rules, without decoding.
+bool IsValidUtf8(std::string_view text);
 std::string EncodeUtf8(std::u32string_view text);
 void AppendUtf8(std::string& out, char32_t codePoint);
 
