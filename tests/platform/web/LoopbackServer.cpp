@@ -24,6 +24,57 @@ bool Gate::WaitOpen(std::chrono::seconds limit) {
     return m_changed.wait_for(lock, limit, [this] { return m_open; });
 }
 
+void Turnstile::Release(int steps) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_released += steps;
+    }
+    m_changed.notify_all();
+}
+
+bool Turnstile::Pass(std::chrono::seconds limit) {
+    std::unique_lock lock(m_mutex);
+    ++m_waiting;
+    m_changed.notify_all();
+    const bool released =
+        m_changed.wait_for(lock, limit, [this] { return m_closed || m_released > 0; }) && !m_closed;
+    --m_waiting;
+    if (released)
+        --m_released;
+    return released;
+}
+
+bool Turnstile::WaitForPasser(std::chrono::seconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [this] { return m_closed || m_waiting > m_released; }) &&
+           !m_closed;
+}
+
+void Turnstile::Close() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    m_changed.notify_all();
+}
+
+ClosedPort::ClosedPort() {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot bind a port on 127.0.0.1");
+    }
+    m_port = ntohs(address.sin_port);
+}
+
+ClosedPort::~ClosedPort() {
+    close(m_socket);
+}
+
 std::string Exchange::StatusLine(int status) {
     const char* reason = "Unknown";
     switch (status) {
