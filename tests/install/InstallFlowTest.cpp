@@ -34,16 +34,25 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
     InstallFlow flow;
     ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
     installtest::ScopedThreadLog threads;
+    // The plugin may answer within the frame that asked it, so the saving popup is looked at
+    // when its answer arrives: the flag must be clear by then and the popup still up.
+    struct {
+        bool blocked = true, saving = false;
+        int order = 0;
+    } atAnswer;
+    installtest::ScopedLogHook onAnswer("MinecraftCallback onSuccess", [&] {
+        atAnswer = {flow.core->InstallBlocked, flow.IsShown("UI/Saving"), flow.SavingOrder()};
+    });
     ASSERT_TRUE(flow.Install("UI/Menu/Manual"));
-    // The flag is clear while the saving popup waits for the plugin.
-    EXPECT_TRUE(flow.IsShown("UI/Saving"));
-    EXPECT_EQ(flow.SavingOrder(), 9);
     EXPECT_EQ(
         flow.app.bridge->ApplyModCalls(),
         (std::vector<desktop::ApplyModCall>{{flow.app.CopiedAddon().string(), "Showcase Add-on",
                                              "com.addonshowcase.app.provider"}}));
 
     ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));
+    EXPECT_FALSE(atAnswer.blocked);
+    EXPECT_TRUE(atAnswer.saving);
+    EXPECT_EQ(atAnswer.order, 9);
     EXPECT_FALSE(flow.IsShown("UI/Saving"));
     EXPECT_EQ(flow.SavingOrder(), -1);
     EXPECT_EQ(flow.ResultText(), "Saved");

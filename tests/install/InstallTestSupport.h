@@ -208,4 +208,30 @@ private:
     int m_token;
 };
 
+// Runs `action` when a line equal to `text` is written, on the thread that writes it: a look at
+// the app at the very moment something happens, before whatever comes next in the same frame.
+class ScopedLogHook {
+    struct Sink final : engine::LogSink {
+        Sink(std::string text, std::function<void()> action)
+            : text(std::move(text)), action(std::move(action)) {}
+        void Write(engine::LogLevel, std::string_view line) override {
+            if (line == text)
+                action();
+        }
+        std::string text;
+        std::function<void()> action;
+    };
+
+public:
+    ScopedLogHook(std::string text, std::function<void()> action)
+        : m_token(
+              engine::Log::AddSink(std::make_shared<Sink>(std::move(text), std::move(action)))) {}
+    ~ScopedLogHook() { engine::Log::RemoveSink(m_token); }
+    ScopedLogHook(const ScopedLogHook&) = delete;
+    ScopedLogHook& operator=(const ScopedLogHook&) = delete;
+
+private:
+    int m_token;
+};
+
 }  // namespace installtest
