@@ -53,9 +53,9 @@ void FiftyMegabytes(Exchange& e, bool chunked) {
 }
 
 // What a fault's handler may wait on: the gate opens when the server shuts down, and `chunks`
-// lets one piece of a paced answer through at each step of the fixture's schedule.
+// lets each paced answer send one piece at each step of the fixture's pacer.
 struct ServerHold : Gate {
-    webtest::Turnstile chunks;
+    webtest::StepGate chunks;
 };
 
 struct WebFault {
@@ -110,15 +110,16 @@ const WebFault kFaults[] = {
      WebResult::ConnectionError, "Empty reply"},
 };
 
-// A loopback server with one fault; whatever it holds is let go before it shuts down. A paced
-// answer gets its pieces from the pacer: each one a step after the handler asked for it.
+// A loopback server with one fault; whatever it holds is let go before it shuts down. Paced
+// answers get their pieces from the pacer, one a step while any handler waits for one: the app's
+// start-up probe and the install's may be served side by side.
 class FaultServer {
 public:
     explicit FaultServer(const WebFault& fault)
         : m_server([this, serve = fault.serve](Exchange& e) { serve(e, m_hold); }), m_pacer([this] {
               while (m_hold.chunks.WaitForPasser(kServerHold)) {
                   std::this_thread::sleep_for(kPaceStep);
-                  m_hold.chunks.Release();
+                  m_hold.chunks.Step();
               }
           }) {}
     ~FaultServer() {

@@ -24,33 +24,32 @@ bool Gate::WaitOpen(std::chrono::seconds limit) {
     return m_changed.wait_for(lock, limit, [this] { return m_open; });
 }
 
-void Turnstile::Release(int steps) {
+void StepGate::Step() {
     {
         std::lock_guard lock(m_mutex);
-        m_released += steps;
+        ++m_steps;
     }
     m_changed.notify_all();
 }
 
-bool Turnstile::Pass(std::chrono::seconds limit) {
+bool StepGate::Pass(std::chrono::seconds limit) {
     std::unique_lock lock(m_mutex);
+    const std::uint64_t seen = m_steps;
     ++m_waiting;
     m_changed.notify_all();
-    const bool released =
-        m_changed.wait_for(lock, limit, [this] { return m_closed || m_released > 0; }) && !m_closed;
+    const bool stepped =
+        m_changed.wait_for(lock, limit, [&] { return m_closed || m_steps != seen; }) && !m_closed;
     --m_waiting;
-    if (released)
-        --m_released;
-    return released;
+    return stepped;
 }
 
-bool Turnstile::WaitForPasser(std::chrono::seconds limit) {
+bool StepGate::WaitForPasser(std::chrono::seconds limit) {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, limit, [this] { return m_closed || m_waiting > m_released; }) &&
+    return m_changed.wait_for(lock, limit, [this] { return m_closed || m_waiting > 0; }) &&
            !m_closed;
 }
 
-void Turnstile::Close() {
+void StepGate::Close() {
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;

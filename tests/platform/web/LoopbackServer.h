@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,15 +25,15 @@ private:
     bool m_open = false;
 };
 
-// Lets a server handler take one step (send one piece of an answer, say) each time the test
-// releases one, so the test, not a sleep in the handler, sets the pace.
-class Turnstile {
+// Lets every handler waiting in Pass take one step (send one piece of an answer, say) each time
+// the test calls Step, so the test, not a sleep in the handler, sets the pace. Each waiting
+// handler passes once per step, however many there are.
+class StepGate {
 public:
-    void Release(int steps = 1);
-    // False if no step was released within `limit`, or the turnstile was closed.
+    void Step();
+    // False if no step came within `limit`, or the gate was closed.
     bool Pass(std::chrono::seconds limit = std::chrono::seconds(10));
-    // Until a handler waits in Pass with no step released for it; false if none does within
-    // `limit`, or the turnstile was closed.
+    // Until a handler waits in Pass; false if none does within `limit`, or the gate was closed.
     bool WaitForPasser(std::chrono::seconds limit = std::chrono::seconds(10));
     // Lets every waiter go, for good.
     void Close();
@@ -40,7 +41,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_released = 0;
+    std::uint64_t m_steps = 0;
     int m_waiting = 0;
     bool m_closed = false;
 };
