@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include <cmath>
 
 #include "AdsTestSupport.h"
 #include "backends/curl/CurlTransport.h"
 #include "platform/web/LoopbackServer.h"
 #include "platform/web/WebRequest.h"
+#include "support/Frames.h"
 
 namespace {
 
@@ -186,9 +184,10 @@ TEST(AdsManagerInterstitial,
     EXPECT_EQ(runs, 1) << "the replaced interstitial is no longer heard";
 }
 
-// The secondary banner is shown with the secondary interstitial unless an AdMob banner is up.
+// The secondary banner is shown with the secondary interstitial unless an AdMob banner is up. A
+// later request replaces the AdMob banner, which is not up until the new one has loaded.
 TEST(AdsManagerInterstitial, FallsBackToTheSecondaryNetworkWithItsBannerOnlyWithoutAnAdmobBanner) {
-    enum class BannerEvent { Loaded, Failed, None };
+    enum class BannerEvent { Loaded, Failed, None, LoadedThenRenewed };
     struct Case {
         BannerEvent event;
         AdsManager::BannerShown expectedBanner;
@@ -198,6 +197,7 @@ TEST(AdsManagerInterstitial, FallsBackToTheSecondaryNetworkWithItsBannerOnlyWith
         {BannerEvent::Loaded, AdsManager::BannerShown::AdMob, 0},
         {BannerEvent::Failed, AdsManager::BannerShown::None, 1},
         {BannerEvent::None, AdsManager::BannerShown::None, 1},
+        {BannerEvent::LoadedThenRenewed, AdsManager::BannerShown::None, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.event));
@@ -210,17 +210,29 @@ TEST(AdsManagerInterstitial, FallsBackToTheSecondaryNetworkWithItsBannerOnlyWith
         f.RunFrames(1);
         ASSERT_EQ(f.admobSdk->banners.size(), 1u);
         auto banner = f.admobSdk->banners[0];
-        if (c.event == BannerEvent::Loaded)
+        if (c.event == BannerEvent::Loaded || c.event == BannerEvent::LoadedThenRenewed)
             f.admobSdk->Raise([&] { banner->OnAdLoaded.Invoke(); });
         if (c.event == BannerEvent::Failed)
             f.admobSdk->Raise([&] { banner->OnAdFailedToLoad.Invoke({"no fill"}); });
         f.RunFrames(1);
+        if (c.event == BannerEvent::LoadedThenRenewed) {
+            ASSERT_EQ(f.Ads().CurrentBanner(), AdsManager::BannerShown::AdMob);
+            f.RunFor(2);  // nothing on either network: the first request gives up
+            ASSERT_EQ(runs, 1);
+            runs = 0;
+            f.Ads().LoadAdmobInterstitial([&] { ++runs; });
+            f.RunFrames(1);
+            ASSERT_EQ(f.admobSdk->banners.size(), 2u) << "the banner is requested anew";
+            EXPECT_TRUE(banner->destroyed);
+        }
         EXPECT_EQ(f.Ads().CurrentBanner(), c.expectedBanner);
 
+        const int tavirLines = f.Count("SHOW INTERSTITITAL TAVIR");
+        const int tavirTimeouts = f.CountStartingWith("TIME TAVIR");
         f.tavirSdk->MakeReady({"Interstitial_Android"});
         f.RunFor(0.9);  // the AdMob wait gives up; the secondary wait finds the ad at once
         EXPECT_EQ(f.tavirSdk->shows, std::vector<std::string>{"Interstitial_Android"});
-        EXPECT_EQ(f.Count("SHOW INTERSTITITAL TAVIR"), 2);
+        EXPECT_EQ(f.Count("SHOW INTERSTITITAL TAVIR") - tavirLines, 2);
         EXPECT_EQ(f.Count("SHOW BANNER TAVIR"), c.secondaryBanners);
         EXPECT_EQ(f.tavirSdk->bannerLoads.size(), static_cast<size_t>(c.secondaryBanners));
         EXPECT_EQ(runs, 0) << "pending until the show's result";
@@ -229,7 +241,7 @@ TEST(AdsManagerInterstitial, FallsBackToTheSecondaryNetworkWithItsBannerOnlyWith
         EXPECT_EQ(runs, 1);
         f.RunFor(2);
         EXPECT_EQ(runs, 1);
-        EXPECT_EQ(f.CountStartingWith("TIME TAVIR"), 0);
+        EXPECT_EQ(f.CountStartingWith("TIME TAVIR"), tavirTimeouts);
     }
 }
 
@@ -282,11 +294,8 @@ TEST(AdsManagerInterstitial, ABannerRequestedBeforeTheKeysIsMadeWhenTheyArrive) 
         EXPECT_TRUE(f.admobSdk->banners.empty()) << "no keys, no banner yet";
         answer.Open();
         // The answer crosses a real socket and thread: wait in real time, not in frames.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (f.admobSdk->initialized.empty() && std::chrono::steady_clock::now() < deadline) {
-            f.RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testsupport::RunFramesUntil([&] { f.RunFrames(1); },
+                                    [&] { return !f.admobSdk->initialized.empty(); });
         ASSERT_EQ(f.admobSdk->initialized.size(), 1u) << "the download should have ended by now";
         ASSERT_EQ(f.admobSdk->banners.size(), 1u) << "made as soon as the keys are there";
         EXPECT_EQ(f.admobSdk->banners[0]->adUnit, "banner-1");
