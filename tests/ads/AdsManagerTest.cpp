@@ -6,6 +6,8 @@
 
 #include "AdsTestSupport.h"
 #include "backends/curl/CurlTransport.h"
+#include "core/Core.h"
+#include "platform/engine/GameObject.h"
 #include "platform/web/LoopbackServer.h"
 #include "platform/web/WebRequest.h"
 #include "support/Frames.h"
@@ -66,20 +68,40 @@ TEST(AdsManagerStartUp, InitializesAtOnceThenLoadsOneSecondLaterThroughTheExecut
     EXPECT_EQ(f.admobSdk->loaders.size(), 1u) << "native ads are requested once a run";
 }
 
+// A duplicate never takes the first one's place; on the managers' own object only the duplicate
+// goes, so the other managers stay.
 TEST(AdsManagerStartUp, ADuplicateIsDestroyedAndItsKeyRequestDropped) {
-    AdsFixture f;
-    std::string scene = adtest::kAdsScene;
-    const std::string last = R"({"name": "Tavir")";
-    scene.replace(
-        scene.find(last), last.size(),
-        R"({"name": "Second", "components": [{"type": "AdsManager"}]}, {"name": "Tavir")");
-    f.Load(scene);
-    AdsManager* first = f.engine.GetScene().Find("Managers")->GetComponent<AdsManager>();
-    EXPECT_EQ(AdsManager::Instance(), first);
-    f.RunFrames(1);
-    EXPECT_EQ(f.engine.GetScene().Find("Second"), nullptr);
-    EXPECT_EQ(AdsManager::Instance(), first);
-    EXPECT_EQ(f.admobSdk->initialized.size(), 1u);
+    struct Case {
+        const char* where;
+        const char* find;
+        const char* replace;
+        const char* gone;  // the object the duplicate takes with it
+    };
+    const Case cases[] = {
+        {"another object", R"({"name": "Tavir")",
+         R"({"name": "Second", "components": [{"type": "AdsManager"}]}, {"name": "Tavir")",
+         "Second"},
+        {"the managers' own object", R"({"type": "AdsManager")",
+         R"({"type": "AdsManager"}, {"type": "AdsManager")", nullptr},
+    };
+    for (const Case& c : cases) {
+        AdsFixture f;
+        std::string scene = adtest::kAdsScene;
+        scene.replace(scene.find(c.find), std::string_view(c.find).size(), c.replace);
+        f.Load(scene);
+        engine::GameObject* managers = f.engine.GetScene().Find("Managers");
+        AdsManager* first = managers->GetComponent<AdsManager>();
+        EXPECT_EQ(AdsManager::Instance(), first) << c.where;
+        f.RunFrames(1);
+        if (c.gone) {
+            EXPECT_EQ(f.engine.GetScene().Find(c.gone), nullptr) << c.where;
+        }
+        ASSERT_EQ(f.engine.GetScene().Find("Managers"), managers) << c.where;
+        EXPECT_EQ(managers->GetComponents<AdsManager>().size(), 1u) << c.where;
+        EXPECT_NE(managers->GetComponent<Core>(), nullptr) << c.where;
+        EXPECT_EQ(AdsManager::Instance(), first) << c.where;
+        EXPECT_EQ(f.admobSdk->initialized.size(), 1u) << c.where;
+    }
 }
 
 // Part of the timing table: each network's wait checks at once and then after each 0.1 s, until
