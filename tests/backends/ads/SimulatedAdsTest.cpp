@@ -12,6 +12,11 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/LayoutControllers.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextMeshLabel.h"
 
 namespace {
@@ -228,6 +233,11 @@ TEST(SimulatedAdmob, AShownAdCoversTheScreenCountsDownAndClosesEarlyWithoutItsRe
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->FindChild("Detail")->GetComponent<ui::TextMeshLabel>()->GetText(),
               "AdMob rewarded ad unit-r");
+    // Nothing of the app shows through.
+    engine::GameObject* backdrop = view->FindChild("Backdrop");
+    EXPECT_EQ(backdrop->GetComponent<ui::Image>()->GetColor().a, 1);
+    EXPECT_EQ(ui::Layout::Place(*backdrop).rect.Size(),
+              ui::Layout::Place(*view).rootCanvas->RootRect().Size());
     run.RunFrames(1);
     EXPECT_EQ(Status(*view), "Reward in 1 s");
     run.RunFrames(10);
@@ -246,9 +256,13 @@ TEST(SimulatedAdmob, ALoadedBannerShowsAtTheBottomUntilDestroyed) {
     EXPECT_EQ(View(run.engine, "SimulatedBanner"), nullptr);
     run.RunFrames(25);
     ASSERT_NE(View(run.engine, "SimulatedBanner"), nullptr);
+    // The app's content learns how much of the screen's bottom it covers.
+    ui::Screen::Set(1080, 1920, 160);
+    EXPECT_FLOAT_EQ(ui::BottomBar::CoveredHeight(), 110);
     banner->Destroy();
     run.RunFrames(1);
     EXPECT_EQ(View(run.engine, "SimulatedBanner"), nullptr);
+    EXPECT_EQ(ui::BottomBar::CoveredHeight(), 0);
 }
 
 struct RecordingListener final : tavir::Listener {
