@@ -20,7 +20,10 @@ UiRuntime::UiRuntime(engine::Engine& engine, render::Renderer* renderer)
     assert(!s_current && "UiRuntime: only one runtime can be current at a time");
     s_current = this;
     Resources::SetRenderer(renderer);
-    m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Layout, [this] { RunLayout(); }));
+    m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Layout, [this] {
+        RunLayout();
+        m_events.UpdateHover(m_frame);
+    }));
     m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Render, [this] {
         if (!m_drawEveryFrame || !m_renderer)
             return;
