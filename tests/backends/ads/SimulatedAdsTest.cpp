@@ -13,6 +13,7 @@
 #include "platform/engine/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/LayoutControllers.h"
@@ -204,6 +205,23 @@ TEST(SimulatedAdmob, ANativeAdComesFromTheBundledSample) {
     EXPECT_TRUE(ad->GetBodyText().has_value());
     EXPECT_EQ(ad->GetStarRating(), 4.5);
     EXPECT_EQ(ad->GetCallToActionText(), "Install");
+
+    // A tap on a registered view is the ad's click, whether or not the app made it hittable; an
+    // element the SDK hasn't taken stays the app's.
+    auto loaded = run.engine.GetScene().LoadFromText(
+        R"({"objects": [{"name": "UI", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Cta", "rect": {"anchorMin": [0, 0], "anchorMax": [0.5, 1], "sizeDelta": [0, 0]},
+         "components": [{"type": "TextMeshLabel", "raycastTarget": false}]},
+        {"name": "Other", "rect": {"anchorMin": [0.5, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+         "components": [{"type": "Image"}]}]}]})");
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_TRUE(ad->RegisterCallToActionGameObject(*run.engine.GetScene().Find("UI/Cta")));
+    ui::Screen::Set(1000, 1000, 160);
+    ui::EventSystem events(run.engine.GetScene());
+    events.Tap({750, 500});
+    EXPECT_FALSE(run.log->Contains("AdMob (simulated): click native unit-n (call to action)"));
+    events.Tap({250, 500});
+    EXPECT_TRUE(run.log->Contains("AdMob (simulated): click native unit-n (call to action)"));
 }
 
 // The one root object whose name starts with `prefix`, or null.
