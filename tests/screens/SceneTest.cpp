@@ -159,6 +159,28 @@ TEST_F(AppScene, EveryLocalizedLabelHasItsPhraseInBothLanguages) {
     localization::Localization::Clear();
 }
 
+// No on the offer installs nothing: the offer says so, and promises no install either way.
+TEST(AppTexts, TheOfferSaysThatNoInstallsNothing) {
+    localization::Localization::Clear();
+    std::string error;
+    ASSERT_TRUE(
+        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
+        << error;
+    struct Case {
+        const char* language;
+        const char* says;
+        const char* mustNotSay;
+    } cases[] = {{"English", "installs nothing", "either way"},
+                 {"Russian", "без установки", "в любом случае"}};
+    for (const Case& c : cases) {
+        auto text = localization::Localization::GetTranslation("watchad_text", c.language);
+        ASSERT_TRUE(text) << c.language;
+        EXPECT_NE(text->text.find(c.says), std::string::npos) << c.language << ": " << text->text;
+        EXPECT_EQ(text->text.find(c.mustNotSay), std::string::npos) << c.language;
+    }
+    localization::Localization::Clear();
+}
+
 TEST(AppTexts, EveryPhraseHasBothLanguagesAndTheCodesPhrasesExist) {
     localization::Localization::Clear();
     std::string error;
