@@ -171,6 +171,8 @@ private:
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                         FitScreenToWindow();
+                    if (e.window.event == SDL_WINDOWEVENT_LEAVE)
+                        events.PointerLeft();
                     break;
                 default:
                     break;

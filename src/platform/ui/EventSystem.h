@@ -46,6 +46,8 @@ public:
     // Follows a hovering pointer (the mouse, once it has moved) over the frame as it is now
     // drawn: enter and exit events as what lies under it changes, also beneath a still pointer.
     void UpdateHover(const UiFrame& frame);
+    // The mouse has left the window: nothing is under it any more.
+    void PointerLeft() { m_hovering = false; }
     // Where the hovering pointer is, as far as enter and exit go; null when nothing is.
     engine::GameObject* Hovered() const { return m_hovered.Get(); }
 

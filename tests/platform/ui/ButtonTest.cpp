@@ -91,6 +91,15 @@ TEST_F(ButtonLook, AFingersTapPressesAndLeavesNothingHighlighted) {
     EXPECT_EQ(Events().Hovered(), nullptr);
 }
 
+TEST_F(ButtonLook, AMouseThatLeavesTheWindowLeavesTheButton) {
+    Events().PointerMove({250, 1000});
+    engine.RunFrame();
+    EXPECT_EQ(Get<Button>("UI/Left").CurrentState(), Button::State::Highlighted);
+    Events().PointerLeft();
+    engine.RunFrame();
+    EXPECT_EQ(Get<Button>("UI/Left").CurrentState(), Button::State::Normal);
+}
+
 TEST_F(ButtonLook, APressedButtonThatGoesAwayComesBackNormal) {
     Events().PointerDown({750, 1000});
     Scene().Find("UI/Right")->SetActive(false);
