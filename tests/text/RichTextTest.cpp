@@ -138,6 +138,23 @@ TEST_F(RichTextFixture, TheMeshShowsTheOutputTextWithBlueLinks) {
     EXPECT_EQ(Label().HrefInfos()[0].boxes, (std::vector<Rect>{{-165, 40, 15, 10}}));
 }
 
+TEST_F(RichTextFixture, ALinkIsDrawnInTheLinkColourWithItsMarkupAndVerticesKept) {
+    LoadLabel(R"({"sizeDelta": [400, 100]})", "[]", R"(, "linkColor": [0.4, 0.7, 1, 1])");
+    Show("ab <a href=x>cd</a> e");
+    EXPECT_EQ(Label().OutputText(), "ab <color=blue>cd</color> e");
+    ASSERT_EQ(Label().HrefInfos().size(), 1u);
+    const HrefInfo& link = Label().HrefInfos()[0];
+    EXPECT_EQ(link.startIndex, 60);
+    EXPECT_EQ(link.endIndex, 67);
+    const auto& mesh = Label().GetMesh();
+    const ui::Color32 light = ui::Color32::From({0.4f, 0.7f, 1, 1});
+    for (int i = link.startIndex; i <= link.endIndex; ++i)
+        EXPECT_EQ(mesh.GetVertex(i).color, light) << i;
+    // Only the link: the text around it keeps the label's colour.
+    EXPECT_EQ(mesh.GetVertex(link.startIndex - 1).color, (ui::Color32{255, 255, 255, 255}));
+    EXPECT_EQ(mesh.GetVertex(mesh.VertexCount() - 1).color, (ui::Color32{255, 255, 255, 255}));
+}
+
 TEST_F(RichTextFixture, BoxesFollowTheLinesALinkCovers) {
     struct Case {
         const char* what;
