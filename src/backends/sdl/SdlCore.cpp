@@ -1,6 +1,5 @@
 #include "backends/sdl/SdlCore.h"
 
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include "platform/engine/Log.h"
@@ -14,8 +13,6 @@ Core::~Core() {
         SDL_DestroyWindow(window);
     if (surface)
         SDL_FreeSurface(surface);
-    if (m_image)
-        IMG_Quit();
     if (m_ttf)
         TTF_Quit();
     if (m_video)
@@ -28,8 +25,6 @@ bool Core::InitLibraries(std::string& error) {
         return false;
     }
     m_ttf = true;
-    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-    m_image = true;
     // Scaled pictures and text look smooth rather than blocky.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     return true;

@@ -1,12 +1,13 @@
 #include "backends/sdl/SdlRenderer.h"
 
-#include <SDL_image.h>
-
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "backends/png/Png.h"
 #include "backends/sdl/SdlFont.h"
 #include "backends/sdl/SdlTexture.h"
+#include "platform/ui/Resources.h"
 
 namespace sdl {
 
@@ -22,6 +23,20 @@ int SdlRenderer::OutputHeight() const {
     return h;
 }
 
+int SdlRenderer::MaxTextureSide() const {
+    // Phones' GPUs commonly stop at 8192; a picture that size is already 256 MiB of pixels.
+    constexpr int kLargest = 8192;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(m_core->renderer, &info) != 0)
+        return kLargest;
+    int side = kLargest;
+    if (info.max_texture_width > 0)
+        side = std::min(side, info.max_texture_width);
+    if (info.max_texture_height > 0)
+        side = std::min(side, info.max_texture_height);
+    return side;
+}
+
 std::shared_ptr<render::Texture> SdlRenderer::LoadTexture(const std::string& path,
                                                           std::string& error) {
     std::error_code ec;
@@ -29,15 +44,35 @@ std::shared_ptr<render::Texture> SdlRenderer::LoadTexture(const std::string& pat
         error = "Image file '" + path + "' doesn't exist";
         return nullptr;
     }
-    SDL_Texture* texture = IMG_LoadTexture(m_core->renderer, path.c_str());
-    if (!texture) {
-        error = "Image file '" + path + "' can't be loaded: " + IMG_GetError();
+    const png::Limits limits{MaxTextureSide()};
+    png::Picture header;
+    std::string why;
+    if (!png::ReadHeader(path, limits, header, why)) {
+        error = "Image file '" + path + "' can't be loaded: " + why;
         return nullptr;
     }
-    int w = 0, h = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return std::make_shared<SdlTexture>(m_core, texture, w, h,
+    // Decoded when first drawn; a file that breaks after its header draws nothing and is
+    // reported then.
+    auto make = [core = m_core, path, limits]() -> SDL_Texture* {
+        png::Picture picture;
+        std::string why;
+        if (!png::Decode(path, limits, picture, why)) {
+            ui::Resources::ReportError("Image file '" + path + "' can't be loaded: " + why);
+            return nullptr;
+        }
+        SDL_Texture* texture =
+            SDL_CreateTexture(core->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                              picture.width, picture.height);
+        if (!texture) {
+            ui::Resources::ReportError("Image file '" + path +
+                                       "' can't be made a texture: " + SDL_GetError());
+            return nullptr;
+        }
+        SDL_UpdateTexture(texture, nullptr, picture.rgba.data(), picture.width * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        return texture;
+    };
+    return std::make_shared<SdlTexture>(m_core, std::move(make), header.width, header.height,
                                         std::filesystem::path(path).stem().string());
 }
 
@@ -133,8 +168,14 @@ void SdlRenderer::DrawMesh(const render::Mesh& mesh, const render::Texture* text
     if (indexCount == 0)
         return;
     SetClip(clip);
-    const auto* sdlTexture = dynamic_cast<const SdlTexture*>(texture);
-    SDL_RenderGeometry(m_core->renderer, sdlTexture ? sdlTexture->Get() : nullptr,
+    SDL_Texture* sdlTexture = nullptr;
+    if (const auto* own = dynamic_cast<const SdlTexture*>(texture)) {
+        sdlTexture = own->Prepare();
+        // A picture that can't be drawn leaves its place empty rather than a white box.
+        if (!sdlTexture)
+            return;
+    }
+    SDL_RenderGeometry(m_core->renderer, sdlTexture,
                        m_vertices.data(), static_cast<int>(m_vertices.size()), indices, indexCount);
 }
 
@@ -157,8 +198,10 @@ bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
                                    shot->pitch) == 0;
     if (!ok) {
         error = std::string("screenshot: the frame can't be read: ") + SDL_GetError();
-    } else if (IMG_SavePNG(shot, path.c_str()) != 0) {
-        error = "screenshot: '" + path + "' can't be written: " + IMG_GetError();
+    } else if (std::string why;
+               !png::WriteRgb(path, w, h, static_cast<const std::uint8_t*>(shot->pixels),
+                              shot->pitch, why)) {
+        error = "screenshot: '" + path + "' can't be written: " + why;
         ok = false;
     }
     SDL_FreeSurface(shot);

@@ -1,11 +1,11 @@
 // The headless front end end to end: real fonts through FreeType, real pictures, a PNG read back.
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "backends/png/Png.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/localization/Localization.h"
@@ -27,23 +27,16 @@ struct Pixel {
 
 class Picture {
 public:
-    explicit Picture(const std::string& path) : m_surface(IMG_Load(path.c_str())) {
-        if (m_surface) {
-            SDL_Surface* rgb = SDL_ConvertSurfaceFormat(m_surface, SDL_PIXELFORMAT_RGB24, 0);
-            SDL_FreeSurface(m_surface);
-            m_surface = rgb;
-        }
+    explicit Picture(const std::string& path) {
+        m_loaded = png::Decode(path, png::Limits{}, m_picture, m_error);
     }
-    ~Picture() {
-        if (m_surface)
-            SDL_FreeSurface(m_surface);
-    }
-    bool IsLoaded() const { return m_surface != nullptr; }
-    int Width() const { return m_surface->w; }
-    int Height() const { return m_surface->h; }
+    bool IsLoaded() const { return m_loaded; }
+    const std::string& Error() const { return m_error; }
+    int Width() const { return m_picture.width; }
+    int Height() const { return m_picture.height; }
     // y from the top, as the file stores rows.
     Pixel At(int x, int y) const {
-        const auto* p = static_cast<const Uint8*>(m_surface->pixels) + y * m_surface->pitch + x * 3;
+        const auto* p = m_picture.rgba.data() + (static_cast<size_t>(y) * Width() + x) * 4;
         return {p[0], p[1], p[2]};
     }
     int CountBright(int x0, int y0, int x1, int y1) const {
@@ -59,7 +52,9 @@ public:
     }
 
 private:
-    SDL_Surface* m_surface;
+    png::Picture m_picture;
+    std::string m_error;
+    bool m_loaded = false;
 };
 
 bool Near(Pixel p, Pixel q) {
@@ -114,7 +109,7 @@ TEST_F(Headless, TheScreenshotShowsImagesAndEnglishAndRussianText) {
     ASSERT_TRUE(frontend->Screenshot(path, error)) << error;
 
     Picture shot(path);
-    ASSERT_TRUE(shot.IsLoaded()) << IMG_GetError();
+    ASSERT_TRUE(shot.IsLoaded()) << shot.Error();
     ASSERT_EQ(shot.Width(), 400);
     ASSERT_EQ(shot.Height(), 300);
     EXPECT_TRUE(Near(shot.At(25, 275), {255, 0, 0}))
