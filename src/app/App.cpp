@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/PromptExit.h"
 #include "platform/script/Script.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
@@ -22,6 +25,22 @@
 namespace {
 
 constexpr const char* kAppName = "addon-showcase";
+// The process should be gone within 200 ms of being asked to end; the rest is teardown.
+constexpr auto kExitBudget = std::chrono::milliseconds(120);
+
+void OnTerminate(int) {
+    engine::Application::QuitFromSignal();
+}
+
+// SIGTERM and SIGINT end the run like a closed window: after the current frame, through the
+// normal exit.
+void HandleTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 int Fail(const std::string& message) {
     engine::Log::Error(message);
@@ -57,6 +76,7 @@ private:
 int RunApp(const CommandLineOptions& options, const std::string& executablePath) {
     // libcurl must be initialized before any thread starts.
     web::CurlTransport::GlobalInit();
+    HandleTerminationSignals();
 
     LogSinks sinks;
     sinks.Add(std::make_shared<engine::ConsoleLogSink>());
@@ -87,7 +107,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     engine::Application::ClearOpenedUrls();
     // Headless runs only record the addresses they would open.
     engine::Application::SetUrlOpener(nullptr);
-    if (!options.headless) desktop::InstallUrlOpener();
+    if (!options.headless)
+        desktop::InstallUrlOpener();
 
     auto transport = std::make_shared<web::CurlTransport>();
     web::SetTransport(transport);
@@ -148,6 +169,9 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         auto loaded = scene.LoadFromFile(engine::Application::AssetsPath() + "/scene.json");
         if (!loaded.ok)
             return Fail(loaded.error);
+        // A picture, font or sound the scene names that is missing or broken (already logged).
+        if (frontend->AssetError())
+            return 2;
 
         engine::ScriptRunner* runner = nullptr;
         if (!options.script.empty()) {
@@ -158,6 +182,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         if (frames == 0 && options.headless && !runner)
             frames = 1;
         engine.RunUntilQuit(frames);
+        // From here on nothing may keep the process: threads still busy get until the deadline.
+        engine::PromptExit::Begin(kExitBudget);
         if (runner)
             status = runner->ExitStatus();
         if (runner && !runner->IsFinished() && status == 0 && options.frames != 0) {

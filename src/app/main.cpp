@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "platform/engine/PromptExit.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -16,5 +18,12 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return 0;
     }
-    return RunApp(parsed.options, argc > 0 ? argv[0] : "addon-showcase");
+    int status = RunApp(parsed.options, argc > 0 ? argv[0] : "addon-showcase");
+    if (engine::PromptExit::AnyAbandoned()) {
+        // A thread is still at work (a stuck name lookup, an import): the usual exit would tear
+        // down libraries under it. Everything of ours is saved and the log is flushed.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -87,9 +87,9 @@ bool OpenMixer(Mixer& mixer) {
     want.callback = &Mixer::Fill;
     want.userdata = &mixer;
     // Any rate and channel count SDL converts for us; the format stays ours, as Fill writes it.
-    mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &mixer.spec,
-                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
-                                           SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    mixer.device =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &mixer.spec,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (mixer.device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

@@ -61,7 +61,7 @@ public:
             ui::Screen::Set(m_renderer->OutputWidth(), m_renderer->OutputHeight(), o.dpi);
         }
         m_ui = std::make_unique<ui::UiRuntime>(m_engine, m_renderer.get());
-        m_ui->SetDrawEveryFrame(!o.headless);
+        m_ui->SetPresentChanges(!o.headless);
 
         ui::Resources::SetDefaultFont(o.defaultFont.empty() ? kDefaultFont : o.defaultFont);
         if (!ui::Resources::DefaultFont()) {
@@ -92,6 +92,7 @@ public:
         if (!o.headless)
             m_inputHook =
                 m_engine.AddFrameHook(engine::FramePhase::Input, [this] { PollEvents(); });
+        m_engine.SetFrameInterval(DisplayFrameInterval());
         return true;
     }
 
@@ -110,6 +111,16 @@ public:
     ui::UiRuntime& Ui() override { return *m_ui; }
 
 private:
+    // The display's refresh period; headless runs pretend to a common display.
+    double DisplayFrameInterval() const {
+        constexpr double kCommonRate = 60;
+        SDL_Window* window = m_renderer->GetCore()->window;
+        SDL_DisplayMode mode{};
+        if (window && SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
+            return 1.0 / mode.refresh_rate;
+        return 1.0 / kCommonRate;
+    }
+
     // SDL's window coordinates run down from the top; the UI's run up from the bottom.
     ui::Vec2 ToScreen(int x, int y) const {
         return {static_cast<float>(x) + 0.5f, static_cast<float>(ui::Screen::Height() - y) - 0.5f};
@@ -144,6 +155,15 @@ private:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                         ui::Screen::Set(m_renderer->OutputWidth(), m_renderer->OutputHeight(),
                                         m_options.dpi);
+                    }
+                    if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                        m_engine.SetFrameInterval(DisplayFrameInterval());
+                    // What the window showed may be gone: draw it again even if nothing changed.
+                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                        e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                        e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                        m_ui->RequestPresent();
                     }
                     break;
                 default:

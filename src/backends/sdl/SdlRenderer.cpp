@@ -175,8 +175,8 @@ void SdlRenderer::DrawMesh(const render::Mesh& mesh, const render::Texture* text
         if (!sdlTexture)
             return;
     }
-    SDL_RenderGeometry(m_core->renderer, sdlTexture,
-                       m_vertices.data(), static_cast<int>(m_vertices.size()), indices, indexCount);
+    SDL_RenderGeometry(m_core->renderer, sdlTexture, m_vertices.data(),
+                       static_cast<int>(m_vertices.size()), indices, indexCount);
 }
 
 void SdlRenderer::Present() {
@@ -198,9 +198,8 @@ bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
                                    shot->pitch) == 0;
     if (!ok) {
         error = std::string("screenshot: the frame can't be read: ") + SDL_GetError();
-    } else if (std::string why;
-               !png::WriteRgb(path, w, h, static_cast<const std::uint8_t*>(shot->pixels),
-                              shot->pitch, why)) {
+    } else if (std::string why; !png::WriteRgb(
+                   path, w, h, static_cast<const std::uint8_t*>(shot->pixels), shot->pitch, why)) {
         error = "screenshot: '" + path + "' can't be written: " + why;
         ok = false;
     }
