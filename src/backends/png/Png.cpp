@@ -11,8 +11,7 @@ namespace png {
 
 namespace {
 
-// Larger chunks before the pixels (text, colour profiles) are refused; a real profile is well
-// under it.
+// Larger chunks before the pixels are refused.
 constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
 
 struct MemorySource {
@@ -68,6 +67,10 @@ bool Read(FILE* file, const MemorySource* memory, bool decode, const Limits& lim
         png_set_read_fn(png, &source, ReadMemory);
     }
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    // Only the chunks that make the pixels are read; the rest (text, profiles) are skipped unread,
+    // so a chunk that claims gigabytes costs nothing. libpng's own size check doesn't hold for
+    // every kind of chunk.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0;

@@ -196,6 +196,19 @@ int SdlFont::LoadGlyph(Face& face, char32_t c) {
         return kMissing;
     render::Glyph glyph;
     glyph.advance = static_cast<float>(advance);
+    // A glyph that couldn't fit even an empty atlas of the largest size is refused before it is
+    // drawn: drawing it could take gigabytes, and making room would throw every other glyph away.
+    // The outline's box is a pixel or two short of the inked one: the margin covers that.
+    constexpr int kMargin = 4;
+    if (maxX - minX + kMargin + kPadding > kLargestSize ||
+        maxY - minY + kMargin + kPadding > kLargestSize) {
+        if (!m_warnedTooLarge) {
+            m_warnedTooLarge = true;
+            engine::Log::Warning("Glyphs at " + std::to_string(face.pixelSize) +
+                                 " pixels don't fit the font atlas; they are left out");
+        }
+        return kMissing;
+    }
     SDL_Surface* rendered = TTF_RenderGlyph32_Blended(face.font, c, SDL_Color{255, 255, 255, 255});
     SDL_Surface* argb =
         rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;

@@ -68,6 +68,7 @@ private:
     int m_shelfX = 0;
     int m_shelfY = 0;
     int m_shelfHeight = 0;
+    bool m_warnedTooLarge = false;
 };
 
 }  // namespace sdl

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -204,6 +205,33 @@ TEST_F(Headless, ASceneNamingAMissingPictureIsAnAssetError) {
     ASSERT_TRUE(assetError);
     EXPECT_NE(assetError->find("images/gone.png"), std::string::npos) << *assetError;
     EXPECT_EQ(ui::Resources::Errors().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A glyph too large for any atlas is refused before it is drawn, and the glyphs already in the
+// atlas stay where they were.
+TEST_F(Headless, AGlyphTooLargeForTheAtlasIsRefusedAndTheAtlasKeepsItsGlyphs) {
+    std::string error;
+    ASSERT_TRUE(Start(Options(), error)) << error;
+    auto font = ui::Resources::DefaultFont();
+    ASSERT_TRUE(font);
+    render::Glyph before;
+    ASSERT_TRUE(font->GetGlyph(U'A', 32, render::FontStyle::Normal, before));
+    const auto generation = font->AtlasGeneration();
+    const auto start = std::chrono::steady_clock::now();
+    render::Glyph huge;
+    EXPECT_FALSE(font->GetGlyph(U'W', 20000, render::FontStyle::Normal, huge));
+    EXPECT_FALSE(font->GetGlyph(U'W', 20000, render::FontStyle::Bold, huge));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(font->AtlasGeneration(), generation) << "nothing was thrown away to make room";
+    render::Glyph after;
+    ASSERT_TRUE(font->GetGlyph(U'A', 32, render::FontStyle::Normal, after));
+    EXPECT_EQ(after.u0, before.u0);
+    EXPECT_EQ(after.v0, before.v0);
+    ASSERT_TRUE(font->GetGlyph(U'W', 400, render::FontStyle::Normal, huge)) << "large but fits";
 }
 
 }  // namespace
