@@ -223,7 +223,8 @@ TEST_F(Headless, AGlyphTooLargeForTheAtlasIsRefusedAndTheAtlasKeepsItsGlyphs) {
     const auto generation = font->AtlasGeneration();
     const auto start = std::chrono::steady_clock::now();
     render::Glyph huge;
-    EXPECT_FALSE(font->GetGlyph(U'W', 20000, render::FontStyle::Normal, huge));
+    // Over the atlas's 4096 pixels, but small enough to draw: the one that used to empty the atlas.
+    EXPECT_FALSE(font->GetGlyph(U'W', 4500, render::FontStyle::Normal, huge));
     EXPECT_FALSE(font->GetGlyph(U'W', 20000, render::FontStyle::Bold, huge));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(font->AtlasGeneration(), generation) << "nothing was thrown away to make room";
