@@ -42,8 +42,8 @@ bool RunOnce(Command& command) {
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child)
         return false;
-    double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                      .count();
+    double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed with status %d\n", command.name.c_str(), status);
         return false;
@@ -73,7 +73,8 @@ Sample Medians(const Command& c) {
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: startup_compare RUNS NAME_A -- CMD_A... -- NAME_B -- CMD_B...\n");
+        std::fprintf(stderr,
+                     "usage: startup_compare RUNS NAME_A -- CMD_A... -- NAME_B -- CMD_B...\n");
         return 2;
     }
     const int runs = std::atoi(argv[1]);

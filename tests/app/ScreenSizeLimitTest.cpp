@@ -10,7 +10,7 @@ TEST(ScreenSizeOption, SidesOverTheLimitAreRefused) {
     const struct {
         const char* size;
         bool ok;
-    } cases[] = {{"540x960", true}, {"8192x8192", true}, {"8193x100", false},
+    } cases[] = {{"540x960", true},    {"8192x8192", true},    {"8193x100", false},
                  {"100x32768", false}, {"32768x32768", false}, {"0x100", false}};
     for (const auto& c : cases) {
         CommandLineResult parsed = ParseCommandLine({"--headless", "--size", c.size});

@@ -45,6 +45,10 @@ public:
     // Brings the pixels up to date before a draw.
     virtual SDL_Texture* Prepare() const { return Get(); }
 
+protected:
+    // For a texture its owner makes later.
+    void Adopt(SDL_Texture* texture) { m_texture = texture; }
+
 private:
     std::shared_ptr<Core> m_core;  // declared first: destroyed after the texture
     mutable SDL_Texture* m_texture = nullptr;

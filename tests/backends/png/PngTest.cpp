@@ -93,14 +93,15 @@ TEST(Png, EveryColourTypeDecodesToRgba) {
     const Bytes gray16 = Finish(Header(2, 2, 16, 0), Deflated(2, 5, [](std::uint32_t, Bytes& l) {
                                     l = {0, 0, 0, 0x80, 0x00};
                                 }));
-    const Bytes gray1 = Finish(Header(2, 2, 1, 0),
-                               Deflated(2, 2, [](std::uint32_t, Bytes& l) { l = {0, 0x40}; }));
+    const Bytes gray1 = Finish(Header(2, 2, 1, 0), Deflated(2, 2, [](std::uint32_t, Bytes& l) {
+                                   l = {0, 0x40};
+                               }));
     const Bytes grayAlpha = Finish(Header(2, 2, 8, 4), Deflated(2, 5, [](std::uint32_t, Bytes& l) {
                                        l = {0, 0, 0, 200, 100};
                                    }));
-    const Bytes rgb = Finish(Header(2, 2, 8, 2), Deflated(2, 7, [](std::uint32_t, Bytes& l) {
-                                 l = {0, 0, 0, 0, 10, 20, 30};
-                             }));
+    const Bytes rgb =
+        Finish(Header(2, 2, 8, 2),
+               Deflated(2, 7, [](std::uint32_t, Bytes& l) { l = {0, 0, 0, 0, 10, 20, 30}; }));
     const struct {
         const char* what;
         const Bytes& file;
@@ -157,7 +158,8 @@ TEST(Png, APictureOverTheLimitsIsRefusedByItsHeaderBeforeDecoding) {
     storage_test::TempDir dir;
     const std::string path = (dir / "huge.png").string();
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(huge.data()), static_cast<std::streamsize>(huge.size()));
+        .write(reinterpret_cast<const char*>(huge.data()),
+               static_cast<std::streamsize>(huge.size()));
     png::Picture picture;
     std::string error;
     EXPECT_FALSE(png::ReadHeader(path, {}, picture, error));

@@ -49,13 +49,24 @@ TEST_F(Presenting, OnlyFramesThatChangeWhatIsDrawnArePresented) {
         {"a visible text", [&] { Get<ui::Text>("UI/Menu/Title").SetText("Bye"); }, 1},
         {"the same text again", [&] { Get<ui::Text>("UI/Menu/Title").SetText("Bye"); }, 0},
         {"a hidden text", [&] { Get<ui::Text>("UI/Hidden/Caption").SetText("Loading."); }, 0},
-        {"a tint", [&] { Get<ui::Image>("UI/Menu/Button").SetColor({1, 0, 0, 1}); }, 1},
+        {"a tint",
+         [&] {
+             Get<ui::Image>("UI/Menu/Button").SetColor({1, 0, 0, 1});
+         },
+         1},
         {"a graphic's alpha", [&] { Get<ui::Image>("UI/Menu/Button").SetAlpha(0.5f); }, 1},
         {"a screen's alpha", [&] { Get<ui::ScreenGroup>("UI/Menu").SetAlpha(0.8f); }, 1},
         {"a hidden screen shown", [&] { Get<ui::ScreenGroup>("UI/Hidden").SetAlpha(1); }, 1},
         {"a position",
-         [&] { Scene().Find("UI/Menu/Button")->Rect().anchoredPosition = {5, 5}; }, 1},
-        {"a size", [&] { Scene().Find("UI/Menu/Button")->Rect().sizeDelta = {20, 30}; }, 1},
+         [&] {
+             Scene().Find("UI/Menu/Button")->Rect().anchoredPosition = {5, 5};
+         },
+         1},
+        {"a size",
+         [&] {
+             Scene().Find("UI/Menu/Button")->Rect().sizeDelta = {20, 30};
+         },
+         1},
         {"a picture",
          [&] {
              Get<ui::RawImage>("UI/Menu/Picture")

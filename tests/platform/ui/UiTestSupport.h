@@ -46,7 +46,7 @@ public:
     const render::Texture* Atlas() const override { return &m_atlas; }
     std::uint64_t AtlasGeneration() const override { return 1; }
     int lookups = 0;
-    int largestSize = 0;  // in pixels, of every face asked for
+    int largestSize = 0;                           // in pixels, of every face asked for
     std::map<char32_t, render::FontStyle> styles;  // the last style each code point was asked in
 
 private:

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""The window figures of the app, in one run under Xvfb:
+
+- start to the first presented frame (process start to the end of the first SDL_RenderPresent),
+- CPU over 10 s idle on the main menu (every thread, GL driver's included), the frames presented
+  then, the resident memory and the threads,
+- exit after SIGTERM while a web request is pending (the probe of an Install tap, held open by a
+  local server that never answers).
+
+Usage: xvfb-run -a -s "-screen 0 1280x2000x24" bench/window_bench.py build/release [APP ARGS...]
+The present probe (bench/present_probe.cpp, preloaded) records each present's time.
+"""
+import os, signal, socket, subprocess, sys, tempfile, threading, time
+
+build = sys.argv[1]
+extra = sys.argv[2:]
+app = os.path.join(build, "addon-showcase")
+probe = os.path.join(build, "bench", "libpresent_probe.so")
+work = tempfile.mkdtemp()
+presents_file = os.path.join(work, "presents")
+
+# A server that accepts and never answers: every request to it stays pending.
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(16)
+port = server.getsockname()[1]
+held = []
+def hold():
+    while True:
+        try:
+            conn, _ = server.accept()
+        except OSError:
+            return
+        held.append(conn)
+threading.Thread(target=hold, daemon=True).start()
+
+script = os.path.join(work, "menu.script")
+with open(script, "w") as f:
+    f.write("wait 0.5\ntap @PrivacyPolicyScreen.okBtn\nwait 12\n"
+            "expect-visible @WindowsManager.mainMenuScreen\n"
+            "wait 11\ntap @StartMenu.installBtnManual\nwait 100000\n")
+
+def cpu_ns(pid):
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            total += int(open(f"/proc/{pid}/task/{tid}/schedstat").read().split()[0])
+        except OSError:
+            pass
+    return total
+
+def presents():
+    try:
+        return [int(line) for line in open(presents_file)]
+    except OSError:
+        return []
+
+def status(pid, key):
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith(key + ":"):
+            return line.split(":", 1)[1].strip()
+    return "?"
+
+env = dict(os.environ, LD_PRELOAD=probe, PRESENT_PROBE_FILE=presents_file)
+args = [app, "--data-dir", os.path.join(work, "data"), "--script", script,
+        "--set", f"InternetHelper.probeHost=127.0.0.1:{port}",
+        "--set", f"AdmobKeysLoader.configUrl=http://127.0.0.1:{port}/keys.json", *extra]
+start = time.monotonic_ns()
+proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "err"), "w"))
+while not presents() and proc.poll() is None and time.monotonic_ns() - start < 10e9:
+    time.sleep(0.001)
+first = presents()
+if not first:
+    sys.exit(f"no frame presented; stderr: {open(os.path.join(work, 'err')).read()}")
+print(f"start to first presented frame: {(first[0] - start) / 1e6:.1f} ms")
+
+# The main menu is up 12.5 s in; idle from 13.5 s to 23.5 s.
+time.sleep(max(0, 13.5 - (time.monotonic_ns() - start) / 1e9))
+c0, t0, p0 = cpu_ns(proc.pid), time.monotonic_ns(), len(presents())
+threads = os.listdir(f"/proc/{proc.pid}/task")
+names = {}
+for tid in threads:
+    name = open(f"/proc/{proc.pid}/task/{tid}/comm").read().strip()
+    names[name] = names.get(name, 0) + 1
+time.sleep(10)
+c1, t1, p1 = cpu_ns(proc.pid), time.monotonic_ns(), len(presents())
+print(f"idle on the main menu: {100 * (c1 - c0) / (t1 - t0):.2f} % of a core over "
+      f"{(t1 - t0) / 1e9:.1f} s, {p1 - p0} frames presented")
+print(f"resident memory {status(proc.pid, 'VmRSS')}, peak {status(proc.pid, 'VmHWM')}; "
+      f"{len(threads)} threads: " + ", ".join(f"{n} x{c}" for n, c in sorted(names.items())))
+
+# Install is tapped 24 s in: its probe goes to the silent server and stays pending.
+time.sleep(max(0, 25.0 - (time.monotonic_ns() - start) / 1e9))
+open_requests = sum(1 for c in held if c.fileno() >= 0)
+asked = time.monotonic_ns()
+proc.send_signal(signal.SIGTERM)
+code = proc.wait(timeout=30)
+gone = time.monotonic_ns()
+print(f"exit after SIGTERM with {open_requests} request(s) held open by the server: "
+      f"{(gone - asked) / 1e6:.1f} ms, status {code}")
+server.close()
