@@ -49,11 +49,15 @@ def cpu_ns(pid):
             pass
     return total
 
-def presents():
+def events(kind):
     try:
-        return [int(line) for line in open(presents_file)]
+        lines = [line.split() for line in open(presents_file)]
     except OSError:
         return []
+    return [int(t) for k, t in lines if k == kind]
+
+def presents():
+    return events("present")
 
 def status(pid, key):
     for line in open(f"/proc/{pid}/status"):
@@ -72,7 +76,18 @@ while not presents() and proc.poll() is None and time.monotonic_ns() - start < 1
 first = presents()
 if not first:
     sys.exit(f"no frame presented; stderr: {open(os.path.join(work, 'err')).read()}")
-print(f"start to first presented frame: {(first[0] - start) / 1e6:.1f} ms")
+def since(t):
+    return (t - start) / 1e6
+video, window, renderer = events("video-start"), events("window-start"), events("renderer-start")
+print(f"start to first presented frame: {since(first[0]):.1f} ms")
+if video and window and renderer:
+    v1, w1, r1 = events("video-end")[0], events("window-end")[0], events("renderer-end")[0]
+    print(f"  of that: process start to SDL's video start {since(video[0]):.1f} ms (loading "
+          f"libraries, command line, web and stand-ins), video start {(v1 - video[0]) / 1e6:.1f} "
+          f"ms (display connection), to the window {(window[0] - v1) / 1e6:.1f} ms, the window "
+          f"{(w1 - window[0]) / 1e6:.1f} ms, to the renderer {(renderer[0] - w1) / 1e6:.1f} ms, "
+          f"the renderer (GL driver) {(r1 - renderer[0]) / 1e6:.1f} ms, then fonts, tables, scene "
+          f"and the first frame {(first[0] - r1) / 1e6:.1f} ms")
 
 # The main menu is up 12.5 s in; idle from 13.5 s to 23.5 s.
 time.sleep(max(0, 13.5 - (time.monotonic_ns() - start) / 1e9))

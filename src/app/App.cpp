@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "backends/ads/SimulatedAds.h"
 #include "backends/curl/CurlTransport.h"
@@ -25,8 +26,24 @@
 namespace {
 
 constexpr const char* kAppName = "addon-showcase";
-// The process should be gone within 200 ms of being asked to end; the rest is teardown.
+// The process should be gone within 200 ms of being asked to end: busy threads get 120 ms, and
+// teardown that outlasts 180 ms in all (a GL driver, a sound thread) is cut short. Sanitizer
+// builds tear down slowly and check for leaks at the very end: they get longer.
 constexpr auto kExitBudget = std::chrono::milliseconds(120);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr auto kTeardownGrace = std::chrono::seconds(5);
+#else
+constexpr auto kTeardownGrace = std::chrono::milliseconds(60);
+#endif
+
+void CutTeardownShort(int status) {
+    std::thread([status] {
+        std::this_thread::sleep_until(engine::PromptExit::Deadline() + kTeardownGrace);
+        // Everything of ours is saved; the log is written line by line.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }).detach();
+}
 
 void OnTerminate(int) {
     engine::Application::QuitFromSignal();
@@ -182,8 +199,6 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         if (frames == 0 && options.headless && !runner)
             frames = 1;
         engine.RunUntilQuit(frames);
-        // From here on nothing may keep the process: threads still busy get until the deadline.
-        engine::PromptExit::Begin(kExitBudget);
         if (runner)
             status = runner->ExitStatus();
         if (runner && !runner->IsFinished() && status == 0 && options.frames != 0) {
@@ -197,6 +212,9 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                     status = 2;
             }
         }
+        // From here on nothing may keep the process: threads still busy get until the deadline.
+        engine::PromptExit::Begin(kExitBudget);
+        CutTeardownShort(status);
     }
     web::SetTransport(nullptr);
     return status;

@@ -83,7 +83,8 @@ bool OpenMixer(Mixer& mixer) {
     want.freq = 44100;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = 1024;
+    // 12 ms at 44.1 kHz: a click is heard at once, and closing waits no longer than that.
+    want.samples = 512;
     want.callback = &Mixer::Fill;
     want.userdata = &mixer;
     // Any rate and channel count SDL converts for us; the format stays ours, as Fill writes it.

@@ -1,5 +1,7 @@
 #include "backends/sdl/SdlCore.h"
 
+#include <cstdlib>
+
 #include <SDL_ttf.h>
 
 #include "platform/engine/Log.h"
@@ -46,6 +48,10 @@ std::shared_ptr<Core> Core::CreateWindowed(const std::string& title, int width, 
         error = std::string("The window can't be opened: ") + SDL_GetError();
         return nullptr;
     }
+    // Without a GPU, Mesa's software GL driver starts a rasterizer thread per core; the UI draws
+    // only frames that changed, and two threads draw them as fast for a quarter of the start-up.
+    // A setting the user made stays.
+    setenv("LP_NUM_THREADS", "2", /*overwrite=*/0);
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     core->renderer = SDL_CreateRenderer(core->window, -1, flags);
     core->accelerated = core->renderer != nullptr;
