@@ -1,9 +1,14 @@
 #include "backends/sdl/SdlFont.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/engine/Log.h"
 
@@ -29,29 +34,44 @@ bool Exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-std::shared_ptr<std::vector<std::uint8_t>> ReadFontFile(const std::string& path,
-                                                        std::string& error) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFontFileBytes) {
-        error = ec ? ec.message() : "over " + std::to_string(kMaxFontFileBytes >> 20) + " MiB";
+// Mapped rather than read: FreeType touches only the tables it needs, and the pages are the page
+// cache's, shared with every other program using the font.
+std::shared_ptr<FontFile> MapFontFile(const std::string& path, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = fd < 0 ? std::strerror(errno) : "not a regular file";
+        if (fd >= 0)
+            close(fd);
         return nullptr;
     }
-    auto data = std::make_shared<std::vector<std::uint8_t>>(static_cast<size_t>(size));
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(data->data()), static_cast<std::streamsize>(size))) {
-        error = "it can't be read";
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (size == 0 || size > kMaxFontFileBytes) {
+        close(fd);
+        error =
+            size == 0 ? "it is empty" : "over " + std::to_string(kMaxFontFileBytes >> 20) + " MiB";
         return nullptr;
     }
-    return data;
+    void* data = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (data == MAP_FAILED) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_shared<FontFile>(static_cast<const std::uint8_t*>(data),
+                                      static_cast<size_t>(size));
 }
 
-TTF_Font* OpenFace(const std::vector<std::uint8_t>& data, int pixelSize) {
-    SDL_RWops* source = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+TTF_Font* OpenFace(const FontFile& file, int pixelSize) {
+    SDL_RWops* source = SDL_RWFromConstMem(file.data, static_cast<int>(file.size));
     return source ? TTF_OpenFontRW(source, 1, pixelSize) : nullptr;
 }
 
 }  // namespace
+
+FontFile::~FontFile() {
+    munmap(const_cast<std::uint8_t*>(data), size);
+}
 
 // The atlas as the renderer sees it: drawing it first draws the glyphs reserved since.
 class SdlFont::AtlasTexture final : public SdlTexture {
@@ -69,7 +89,7 @@ private:
 std::shared_ptr<SdlFont> SdlFont::Open(std::shared_ptr<Core> core, const std::string& path,
                                        std::string& error) {
     std::string why;
-    auto data = ReadFontFile(path, why);
+    auto data = MapFontFile(path, why);
     TTF_Font* probe = data ? OpenFace(*data, 16) : nullptr;
     if (!probe) {
         error = "Font file '" + path + "' can't be loaded: " + (data ? TTF_GetError() : why);
@@ -111,7 +131,7 @@ SdlFont::~SdlFont() {
         TTF_CloseFont(face->font);
 }
 
-const std::vector<std::uint8_t>* SdlFont::FileData(size_t slot) {
+const FontFile* SdlFont::FileData(size_t slot) {
     if (!m_files[slot]) {
         // Faces that share a file share its bytes.
         for (size_t other = 0; other < m_paths.size(); ++other) {
@@ -121,7 +141,7 @@ const std::vector<std::uint8_t>* SdlFont::FileData(size_t slot) {
     }
     if (!m_files[slot]) {
         std::string why;
-        m_files[slot] = ReadFontFile(m_paths[slot], why);
+        m_files[slot] = MapFontFile(m_paths[slot], why);
         if (!m_files[slot]) {
             engine::Log::Error("Font file '" + m_paths[slot] + "' can't be loaded: " + why);
             return nullptr;
@@ -208,7 +228,7 @@ SdlFont::Face* SdlFont::FaceFor(int pixelSize, render::FontStyle style) {
             return m_last = face.get();
     }
     auto slot = static_cast<size_t>(style);
-    const std::vector<std::uint8_t>* data = FileData(slot);
+    const FontFile* data = FileData(slot);
     if (!data)
         return nullptr;
     TTF_Font* font = OpenFace(*data, pixelSize);

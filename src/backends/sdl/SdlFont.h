@@ -18,6 +18,16 @@
 
 namespace sdl {
 
+// A font file's bytes, mapped for as long as any face made from it lives.
+struct FontFile {
+    const std::uint8_t* data;
+    std::size_t size;
+    FontFile(const std::uint8_t* d, std::size_t s) : data(d), size(s) {}
+    ~FontFile();
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+};
+
 // Glyphs are drawn white at the pixel size asked for and tinted by vertex colour. Bold and italic
 // use the family's own faces beside the regular file (Name-Bold.ttf, Name-Oblique.ttf, …) when
 // they exist, else SDL2_ttf's synthetic styles. Layout needs only a glyph's metrics: its place in
@@ -69,13 +79,13 @@ private:
     int LoadGlyph(Face& face, char32_t codePoint);
     bool Place(int width, int height, int& x, int& y);
     void ResetAtlas(int size);
-    // The file's bytes, read once for every face made from it.
-    const std::vector<std::uint8_t>* FileData(size_t slot);
+    // The file's bytes, mapped once for every face made from it.
+    const FontFile* FileData(size_t slot);
 
     std::shared_ptr<Core> m_core;
     std::array<std::string, 4> m_paths;
     std::array<bool, 4> m_synthetic;
-    std::array<std::shared_ptr<std::vector<std::uint8_t>>, 4> m_files;
+    std::array<std::shared_ptr<FontFile>, 4> m_files;
     std::vector<std::unique_ptr<Face>> m_faces;
     Face* m_last = nullptr;
     std::vector<render::Glyph> m_glyphs;
