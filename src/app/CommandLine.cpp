@@ -42,7 +42,7 @@ const char* UsageText() {
            "                      [--log-file FILE] [--screenshot FILE]\n"
            "\n"
            "  --headless        no window; render only for screenshots\n"
-           "  --size WxH        screen size in pixels (default 540x960)\n"
+           "  --size WxH        screen size in pixels, at most 8192 a side (default 540x960)\n"
            "  --dpi N           screen density (default 240)\n"
            "  --safe-area ...   the part of the screen free of notches and bars, in pixels\n"
            "                    from the lower-left corner (default: the whole screen)\n"

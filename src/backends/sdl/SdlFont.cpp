@@ -173,8 +173,13 @@ SDL_Texture* SdlFont::DrawPending() {
                                     SDL_TEXTUREACCESS_STATIC, m_size, m_size);
         if (!texture)
             return nullptr;
-        std::vector<Uint32> clear(static_cast<size_t>(m_size) * static_cast<size_t>(m_size), 0);
-        SDL_UpdateTexture(texture, nullptr, clear.data(), m_size * 4);
+        // Cleared a strip at a time: a whole atlas of zeros would double its memory for a moment.
+        constexpr int kStrip = 64;
+        const std::vector<Uint32> clear(static_cast<size_t>(m_size) * kStrip, 0);
+        for (int y = 0; y < m_size; y += kStrip) {
+            SDL_Rect strip{0, y, m_size, std::min(kStrip, m_size - y)};
+            SDL_UpdateTexture(texture, &strip, clear.data(), m_size * 4);
+        }
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         m_atlas->SetTexture(texture);
     }
