@@ -40,14 +40,18 @@ with open(script, "w") as f:
             "expect-visible @WindowsManager.mainMenuScreen\n"
             "wait 11\ntap @StartMenu.installBtnManual\nwait 100000\n")
 
-def cpu_ns(pid):
-    total = 0
+def cpu_by_thread(pid):
+    threads = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
-            total += int(open(f"/proc/{pid}/task/{tid}/schedstat").read().split()[0])
+            name = open(f"/proc/{pid}/task/{tid}/comm").read().strip()
+            threads[(tid, name)] = int(open(f"/proc/{pid}/task/{tid}/schedstat").read().split()[0])
         except OSError:
             pass
-    return total
+    return threads
+
+def cpu_ns(pid):
+    return sum(cpu_by_thread(pid).values())
 
 def events(kind):
     try:
@@ -91,16 +95,21 @@ if video and window and renderer:
 
 # The main menu is up 12.5 s in; idle from 13.5 s to 23.5 s.
 time.sleep(max(0, 13.5 - (time.monotonic_ns() - start) / 1e9))
-c0, t0, p0 = cpu_ns(proc.pid), time.monotonic_ns(), len(presents())
+by0 = cpu_by_thread(proc.pid)
+c0, t0, p0 = sum(by0.values()), time.monotonic_ns(), len(presents())
 threads = os.listdir(f"/proc/{proc.pid}/task")
 names = {}
 for tid in threads:
     name = open(f"/proc/{proc.pid}/task/{tid}/comm").read().strip()
     names[name] = names.get(name, 0) + 1
 time.sleep(10)
-c1, t1, p1 = cpu_ns(proc.pid), time.monotonic_ns(), len(presents())
+by1 = cpu_by_thread(proc.pid)
+c1, t1, p1 = sum(by1.values()), time.monotonic_ns(), len(presents())
 print(f"idle on the main menu: {100 * (c1 - c0) / (t1 - t0):.2f} % of a core over "
       f"{(t1 - t0) / 1e9:.1f} s, {p1 - p0} frames presented")
+busy = sorted(((by1[k] - by0.get(k, 0), k) for k in by1), reverse=True)
+print("  by thread: " + ", ".join(f"{name} ({tid}) {100 * ns / (t1 - t0):.2f} %"
+                                  for ns, (tid, name) in busy[:5]))
 print(f"resident memory {status(proc.pid, 'VmRSS')}, peak {status(proc.pid, 'VmHWM')}; "
       f"{len(threads)} threads: " + ", ".join(f"{n} x{c}" for n, c in sorted(names.items())))
 
