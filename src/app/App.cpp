@@ -7,7 +7,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "backends/ads/SimulatedAds.h"
 #include "backends/curl/CurlTransport.h"
@@ -26,24 +25,8 @@
 namespace {
 
 constexpr const char* kAppName = "addon-showcase";
-// The process should be gone within 200 ms of being asked to end: busy threads get 120 ms, and
-// teardown that outlasts 180 ms in all (a GL driver, a sound thread) is cut short. Sanitizer
-// builds tear down slowly and check for leaks at the very end: they get longer.
+// The process should be gone within 200 ms of being asked to end: threads still busy get 120 ms.
 constexpr auto kExitBudget = std::chrono::milliseconds(120);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto kTeardownGrace = std::chrono::seconds(5);
-#else
-constexpr auto kTeardownGrace = std::chrono::milliseconds(60);
-#endif
-
-void CutTeardownShort(int status) {
-    std::thread([status] {
-        std::this_thread::sleep_until(engine::PromptExit::Deadline() + kTeardownGrace);
-        // Everything of ours is saved; the log is written line by line.
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }).detach();
-}
 
 void OnTerminate(int) {
     engine::Application::QuitFromSignal();
@@ -213,8 +196,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             }
         }
         // From here on nothing may keep the process: threads still busy get until the deadline.
-        engine::PromptExit::Begin(kExitBudget);
-        CutTeardownShort(status);
+        engine::PromptExit::Begin(kExitBudget, status);
     }
     web::SetTransport(nullptr);
     return status;

@@ -14,8 +14,12 @@ class PromptExit {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // For the program alone (never a test process): once the countdown runs, teardown that
+    // outlasts the deadline by `grace` (a GL driver, a sound thread) ends the process with the
+    // status Begin was given, the log and standard streams flushed.
+    static void ArmHardStop(Clock::duration grace);
     // Starts the countdown; the first call counts.
-    static void Begin(Clock::duration budget);
+    static void Begin(Clock::duration budget, int exitStatus = 0);
     // When waiting for a busy thread must stop: never, until Begin.
     static Clock::time_point Deadline();
     // Waits for `done` until the deadline; false if it passed first.
