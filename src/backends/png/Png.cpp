@@ -153,24 +153,35 @@ bool Decode(std::span<const std::uint8_t> data, const Limits& limits, Picture& p
 
 namespace {
 
-bool Write(FILE* file, int width, int height, const std::uint8_t* pixels, int pitch,
-           std::string& error) {
+void WriteVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+}  // namespace
+
+bool EncodeRgb(int width, int height, const std::uint8_t* pixels, int pitch,
+               std::vector<std::uint8_t>& out, std::string& error) {
     ErrorText failure;
     std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         rows[static_cast<std::size_t>(y)] = pixels + static_cast<std::ptrdiff_t>(pitch) * y;
+    out.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning);
     if (!png) {
-        error = "no memory to write it";
+        error = "no memory to encode it";
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        error = failure.text[0] ? failure.text : "no memory to write it";
+        out.clear();
+        error = failure.text[0] ? failure.text : "no memory to encode it";
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, WriteVector, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -179,24 +190,6 @@ bool Write(FILE* file, int width, int height, const std::uint8_t* pixels, int pi
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
-}
-
-}  // namespace
-
-bool WriteRgb(const std::string& path, int width, int height, const std::uint8_t* rows, int pitch,
-              std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = std::string("it can't be opened for writing: ") + std::strerror(errno);
-        return false;
-    }
-    bool ok = Write(file, width, height, rows, pitch, error);
-    // A full disk may show only when the last buffer is written out.
-    if (std::fclose(file) != 0 && ok) {
-        error = std::string("it can't be written: ") + std::strerror(errno);
-        ok = false;
-    }
-    return ok;
 }
 
 }  // namespace png

@@ -34,8 +34,8 @@ bool Decode(const std::string& path, const Limits& limits, Picture& picture, std
 bool Decode(std::span<const std::uint8_t> data, const Limits& limits, Picture& picture,
             std::string& error);
 
-// Writes 8-bit RGB rows, top row first, `pitch` bytes apart.
-bool WriteRgb(const std::string& path, int width, int height, const std::uint8_t* rows, int pitch,
-              std::string& error);
+// Encodes 8-bit RGB rows, top row first, `pitch` bytes apart, as a PNG file's bytes.
+bool EncodeRgb(int width, int height, const std::uint8_t* rows, int pitch,
+               std::vector<std::uint8_t>& out, std::string& error);
 
 }  // namespace png

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "backends/png/Png.h"
 #include "backends/sdl/SdlFont.h"
 #include "backends/sdl/SdlTexture.h"
+#include "platform/storage/Files.h"
 #include "platform/ui/Resources.h"
 
 namespace sdl {
@@ -187,6 +190,8 @@ void SdlRenderer::Present() {
     }
 }
 
+// The PNG is encoded into memory and then written with every error checked, so a failed write
+// never leaves an empty or cut-off picture behind.
 bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
     int w = OutputWidth(), h = OutputHeight();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
@@ -198,12 +203,22 @@ bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
                                    shot->pitch) == 0;
     if (!ok) {
         error = std::string("screenshot: the frame can't be read: ") + SDL_GetError();
-    } else if (std::string why; !png::WriteRgb(
-                   path, w, h, static_cast<const std::uint8_t*>(shot->pixels), shot->pitch, why)) {
-        error = "screenshot: '" + path + "' can't be written: " + why;
+    }
+    std::vector<std::uint8_t> encoded;
+    if (std::string why; ok && !png::EncodeRgb(w, h, static_cast<const std::uint8_t*>(shot->pixels),
+                                               shot->pitch, encoded, why)) {
+        error = "screenshot: the picture can't be encoded: " + why;
         ok = false;
     }
     SDL_FreeSurface(shot);
+    std::error_code ec;
+    if (ok && !engine::Files::WriteAllBytes(path, encoded, &ec)) {
+        error = "screenshot: '" + path + "' can't be written: " + ec.message();
+        // No half-written picture stays behind to be taken for a screenshot.
+        if (engine::Files::Exists(path))
+            engine::Files::Delete(path);
+        ok = false;
+    }
     return ok;
 }
 

@@ -192,18 +192,16 @@ TEST(Png, AChunkThatClaimsGigabytesCostsNothing) {
     EXPECT_LT(grown, 16);
 }
 
-TEST(Png, WrittenRowsReadBackAndAnUnwritablePathSaysWhy) {
-    storage_test::TempDir dir;
+TEST(Png, EncodedRowsDecodeToTheSamePixels) {
     const std::uint8_t rows[2 * 6] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3};
     std::string error;
-    const std::string path = (dir / "shot.png").string();
-    ASSERT_TRUE(png::WriteRgb(path, 2, 2, rows, 6, error)) << error;
+    Bytes encoded;
+    ASSERT_TRUE(png::EncodeRgb(2, 2, rows, 6, encoded, error)) << error;
     png::Picture picture;
-    ASSERT_TRUE(png::Decode(path, {}, picture, error)) << error;
+    ASSERT_TRUE(png::Decode(encoded, {}, picture, error)) << error;
+    EXPECT_EQ(At(picture, 0, 0), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(At(picture, 1, 0), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(At(picture, 1, 1), (Rgba{1, 2, 3, 255}));
-    EXPECT_FALSE(png::WriteRgb((dir / "none" / "x.png").string(), 2, 2, rows, 6, error));
-    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
 }  // namespace
