@@ -5,7 +5,8 @@
 - CPU over 10 s idle on the main menu (every thread, GL driver's included), the frames presented
   then, the resident memory and the threads,
 - exit after SIGTERM while a web request is pending (the probe of an Install tap, held open by a
-  local server that never answers).
+  local server that never answers),
+- exit after a click on Decline on the policy screen (xdotool), with the start's requests pending.
 
 Usage: xvfb-run -a -s "-screen 0 1280x2000x24" bench/window_bench.py build/release [APP ARGS...]
 The present probe (bench/present_probe.cpp, preloaded) records each present's time.
@@ -122,4 +123,27 @@ code = proc.wait(timeout=30)
 gone = time.monotonic_ns()
 print(f"exit after SIGTERM with {open_requests} request(s) held open by the server: "
       f"{(gone - asked) / 1e6:.1f} ms, status {code}")
+
+# Decline: a real click where the button is, timed from the click to the process's end.
+os.unlink(presents_file)
+proc = subprocess.Popen([app, "--data-dir", os.path.join(work, "data2"),
+                         "--set", f"InternetHelper.probeHost=127.0.0.1:{port}",
+                         "--set", f"AdmobKeysLoader.configUrl=http://127.0.0.1:{port}/keys.json",
+                         *extra], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+while not presents() and proc.poll() is None:
+    time.sleep(0.01)
+time.sleep(1)
+window = subprocess.run(["xdotool", "search", "--pid", str(proc.pid)], capture_output=True,
+                        text=True).stdout.split()
+if window:
+    # The policy's decline button sits 54 pixels above the bottom of the 960-pixel window.
+    subprocess.run(["xdotool", "mousemove", "--window", window[0], "270", "906"], check=True)
+    clicked = time.monotonic_ns()
+    subprocess.run(["xdotool", "click", "1"], check=True)
+    code = proc.wait(timeout=30)
+    print(f"exit after a click on Decline: {(time.monotonic_ns() - clicked) / 1e6:.1f} ms, "
+          f"status {code}")
+else:
+    proc.kill()
+    print("exit after Decline: no window found (is xdotool installed?)")
 server.close()
