@@ -233,8 +233,9 @@ TEST_F(AdmobKeysLoaderTest, KeyPrecedenceOverSuccessiveStarts) {
             }
             bool error = false;
             for (auto& line : log->Lines())
-                error |= line.level == engine::LogLevel::Error &&
-                         line.text.rfind("AdmobKeysLoader: the ad-key document is ", 0) == 0;
+                error |=
+                    line.level == engine::LogLevel::Error &&
+                    line.text.rfind("AdmobKeysLoader: the downloaded ad-key document is ", 0) == 0;
             EXPECT_EQ(error, c.errorLogged);
         }
     }
@@ -281,7 +282,8 @@ TEST_F(AdmobKeysLoaderTest, ACacheThatIsNotAKeyDocumentLeavesTheDefaults) {
     EXPECT_EQ(*start.Loader().ActualAppKeys(), Defaults());
     EXPECT_EQ(
         log->Count(
-            "AdmobKeysLoader: the ad-key document is not valid JSON; the keys stay as they were"),
+            "AdmobKeysLoader: the cached ad-key document is not valid JSON; the keys stay as they "
+            "were"),
         1u);
 }
 
