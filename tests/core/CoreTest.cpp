@@ -17,7 +17,8 @@ namespace {
 
 size_t ProbeLines(const engine::CaptureLogSink& log) {
     size_t count = 0;
-    for (auto& line : log.Lines()) count += line.text.rfind("CheckConnection", 0) == 0;
+    for (auto& line : log.Lines())
+        count += line.text.rfind("CheckConnection", 0) == 0;
     return count;
 }
 
