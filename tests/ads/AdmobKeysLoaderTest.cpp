@@ -473,7 +473,8 @@ TEST_F(AdmobKeysLoaderTest, ReportsWhatItCouldNotUseByFieldNeverByValue) {
 TEST_F(AdmobKeysLoaderTest, ATricklingKeyServerEndsAsAFailedDownloadAtTheDeadline) {
     webtest::LoopbackServer trickle([](webtest::Exchange& e) {
         e.Write(webtest::Exchange::StatusLine(200) + "\r\nContent-Length: 1000\r\n\r\n{");
-        while (e.Write(" "))
+        // Five seconds of it: far past the deadline, and short if the deadline fails.
+        for (int i = 0; i < 50 && e.Write(" "); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     });
     engine::ScopedLogCapture log;

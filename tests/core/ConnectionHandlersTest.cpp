@@ -13,6 +13,15 @@
 
 namespace {
 
+std::vector<std::string> Visible(screenstest::ScreensFixture& screens) {
+    std::vector<std::string> found;
+    for (const auto& path : screenstest::kContentGroups) {
+        if (screens.Group(path).Alpha() > 0)
+            found.push_back(path);
+    }
+    return found;
+}
+
 // The policy screen's continuation: without a connection only the loading popup goes; with one
 // the start-up interstitial plays and, once it is closed, the main menu comes back alone.
 TEST(ConnectionHandlers, TheStartUpHandlersLeadToTheMainMenuOrOnlyHideTheLoadingPopup) {
@@ -24,7 +33,7 @@ TEST(ConnectionHandlers, TheStartUpHandlersLeadToTheMainMenuOrOnlyHideTheLoading
         const char* name;
         std::function<void(ConnectionHandlers&)> act;
         int interstitialShows;
-        Content beforeTheAdCloses;  // content groups taking input
+        Content beforeTheAdCloses;  // content groups visible and taking input
         Content afterwards;
         bool loadingHidden;  // by the handler itself
     } cases[] = {
@@ -73,11 +82,13 @@ TEST(ConnectionHandlers, TheStartUpHandlersLeadToTheMainMenuOrOnlyHideTheLoading
             EXPECT_EQ(log->Count("SHOW INTERSTITITAL ADMOB"),
                       static_cast<size_t>(c.interstitialShows));
             EXPECT_EQ(screens.TakingInput(), c.beforeTheAdCloses);
+            EXPECT_EQ(Visible(screens), c.beforeTheAdCloses);
             if (c.interstitialShows > 0) {
                 admobSdk->Raise([&] { interstitial->OnAdClosed.Invoke(); });
                 screens.RunFor(1);
             }
             EXPECT_EQ(screens.TakingInput(), c.afterwards);
+            EXPECT_EQ(Visible(screens), c.afterwards);
             EXPECT_EQ(screens.IsShown("UI/Menu"), c.afterwards == Content{"UI/Menu"});
         }
         admob::SetSdk(nullptr);

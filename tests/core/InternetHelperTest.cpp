@@ -148,7 +148,8 @@ TEST(InternetHelper, ATricklingHostCountsAsNoConnectionAtTheDeadline) {
     AppFixture app;
     webtest::LoopbackServer server([](webtest::Exchange& e) {
         e.Write(webtest::Exchange::StatusLine(200) + "\r\nContent-Length: 1000\r\n\r\n");
-        while (e.Write("x"))
+        // Five seconds of it: far past the deadline, and short if the deadline fails.
+        for (int i = 0; i < 50 && e.Write("x"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     });
     app.Scene().SetOverrides(

@@ -86,7 +86,8 @@ TEST(FilesTest, ReadAllBytesReportsWhyItFailed) {
          std::make_error_code(std::errc::no_such_file_or_directory)},
         {"a folder", dir.Path(), SIZE_MAX, std::make_error_code(std::errc::is_a_directory)},
         {"a FIFO", dir / "fifo", SIZE_MAX, Files::NotRegularFile()},
-        {"a link to a device", dir / "zero", SIZE_MAX, Files::NotRegularFile()},
+        // Capped, so a reader that did read the device would stop.
+        {"a link to a device", dir / "zero", 1u << 20, Files::NotRegularFile()},
         {"over the size limit", dir / "ten", 9, std::make_error_code(std::errc::file_too_large)},
     };
     for (const auto& c : cases) {

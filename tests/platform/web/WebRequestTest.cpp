@@ -331,7 +331,8 @@ TEST_F(WebRequestTest, PerRequestLimitsTightenThePlatformsOnly) {
     LoopbackServer server([](Exchange& exchange) {
         if (exchange.Target() == "/trickle") {
             exchange.Write(Exchange::StatusLine(200) + "\r\nContent-Length: 1000\r\n\r\n");
-            while (exchange.Write("x"))
+            // Five seconds of it: far past the deadline, and short if the deadline fails.
+            for (int i = 0; i < 100 && exchange.Write("x"); ++i)
                 std::this_thread::sleep_for(50ms);
             return;
         }
@@ -486,6 +487,7 @@ TEST_F(WebRequestTest, OnlyRegularFilesAreReadAndNoneHoldsTheOtherRequests) {
     storage_test::TempDir dir;
     storage_test::Fifo fifo(dir / "fifo");
     ASSERT_TRUE(fifo.Made());
+    SetLimit(1u << 20);  // so a reader that did read the device would stop
     LoopbackServer server([](Exchange& exchange) { exchange.Reply(200, "web"); });
     const struct {
         const char* name;
