@@ -16,7 +16,7 @@ namespace web {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = 256 * 1024;
 
 TransferOutcome Failure(WebResult result, std::string error) {
     return {result, std::move(error), 0, {}};
@@ -42,7 +42,7 @@ private:
     int m_fd;
 };
 
-TransferOutcome Read(Transfer& transfer) {
+TransferOutcome Read(Transfer& transfer, std::vector<std::uint8_t>& chunk) {
     const std::optional<std::string> path = FileReader::LocalPath(transfer.Url());
     if (!path)
         return Failure(WebResult::ConnectionError, "Not a local file address");
@@ -70,36 +70,23 @@ TransferOutcome Read(Transfer& transfer) {
     std::vector<std::uint8_t> body;
     body.reserve(static_cast<std::size_t>(size));
     AdviseHugePages(body);
-    body.resize(static_cast<std::size_t>(size));
-    std::size_t done = 0;
-    auto readFailure = [&] {
-        return Failure(WebResult::ConnectionError,
-                       "Couldn't read file " + *path + ": " + std::strerror(errno));
-    };
+    // Through a small buffer that stays in cache: one pass over the body's fresh memory, where
+    // reading into a zero-filled body would take two.
     for (;;) {
-        ssize_t n;
-        if (done < body.size()) {
-            n = ::read(fd.Get(), body.data() + done, body.size() - done);
-        } else {
-            // The file grew since it was measured: read on, up to the limit.
-            std::uint8_t more[kChunkBytes];
-            n = ::read(fd.Get(), more, sizeof more);
-            if (n > 0) {
-                if (static_cast<std::size_t>(n) > limit - done)
-                    return TooLarge(limit);
-                body.insert(body.end(), more, more + n);
-            }
-        }
+        ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return readFailure();
+            return Failure(WebResult::ConnectionError,
+                           "Couldn't read file " + *path + ": " + std::strerror(errno));
         if (n == 0)
             break;
-        done += static_cast<std::size_t>(n);
-        transfer.ReportProgress(done, std::max<std::uint64_t>(size, done));
+        // A file that grew since it was measured is held to the limit too.
+        if (static_cast<std::size_t>(n) > limit - body.size())
+            return TooLarge(limit);
+        body.insert(body.end(), chunk.begin(), chunk.begin() + n);
+        transfer.ReportProgress(body.size(), std::max<std::uint64_t>(size, body.size()));
     }
-    body.resize(done);
     return {WebResult::Success, {}, 0, std::move(body)};
 }
 
@@ -129,6 +116,7 @@ void FileReader::Enqueue(std::shared_ptr<Transfer> transfer) {
 }
 
 void FileReader::Run() {
+    std::vector<std::uint8_t> chunk(kChunkBytes);
     for (;;) {
         std::shared_ptr<Transfer> transfer;
         {
@@ -139,7 +127,7 @@ void FileReader::Run() {
             transfer = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        transfer->Finish(Read(*transfer));
+        transfer->Finish(Read(*transfer, chunk));
     }
     std::lock_guard lock(m_mutex);
     for (auto& transfer : m_queue)
