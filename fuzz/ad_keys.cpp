@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "JsonDepth.h"
 #include "ads/AdmobKeysConfigModel.h"
 #include "ads/AdmobKeysLoader.h"
 #include "platform/json/JsonUtility.h"
@@ -43,16 +44,6 @@ const json* Member(const json& document, const char* name) {
     return it == document.end() ? nullptr : &*it;
 }
 
-// The deepest nesting of a parsed document, counted apart from the overwrite's own scan.
-int Depth(const json& value) {
-    if (!value.is_structured())
-        return 0;
-    int deepest = 0;
-    for (const auto& item : value)
-        deepest = std::max(deepest, Depth(item));
-    return deepest + 1;
-}
-
 bool Has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -79,7 +70,7 @@ void CheckModel(std::string_view text, bool parsedObject, const json& document) 
     const int maxDepth = AdmobKeysLoader::kMaxDocumentDepth;
     const bool tooDeep = text.find('\0') != std::string_view::npos
                              ? engine::JsonUtility::NestsDeeperThan(text, maxDepth)
-                             : parsedObject && Depth(document) > maxDepth;
+                             : parsedObject && fuzz::ParsedDepth(text) > maxDepth;
     const bool applied =
         text.empty() ||
         (parsedObject && text.size() <= AdmobKeysLoader::kMaxDocumentBytes && !tooDeep);
@@ -134,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool tooDeep =
         !document.is_discarded() &&
         (hasNul ? engine::JsonUtility::NestsDeeperThan(text, kRecordLimits.maxDepth)
-                : Depth(document) > kRecordLimits.maxDepth);
+                : fuzz::ParsedDepth(text) > kRecordLimits.maxDepth);
     const bool applies = text.empty() || (parsedObject && !tooLarge && !tooDeep);
 
     Record record;
@@ -150,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "valid JSON too deep is refused as such");
     }
     if (!document.is_discarded()) {
-        const int depth = Depth(document);
+        const int depth = fuzz::ParsedDepth(text);
         fuzz::Check(depth == 0 || engine::JsonUtility::NestsDeeperThan(text, depth - 1),
                     "the nesting scan never sees less than the parser");
         fuzz::Check(hasNul || !engine::JsonUtility::NestsDeeperThan(text, depth),

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "JsonDepth.h"
 #include "platform/json/JsonUtility.h"
 #include "platform/storage/PlayerPrefs.h"
 
@@ -17,16 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// The deepest nesting of a parsed document, counted apart from the load's own scan.
-int Depth(const json& value) {
-    if (!value.is_structured())
-        return 0;
-    int deepest = 0;
-    for (const auto& item : value)
-        deepest = std::max(deepest, Depth(item));
-    return deepest + 1;
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int maxDepth = engine::PlayerPrefs::kMaxDepth;
     const bool tooDeep = bytes.find('\0') != std::string_view::npos
                              ? engine::JsonUtility::NestsDeeperThan(bytes, maxDepth)
-                             : !document.is_discarded() && Depth(document) > maxDepth;
+                             : !document.is_discarded() && fuzz::ParsedDepth(bytes) > maxDepth;
     if (document.is_discarded() || !document.is_object() ||
         bytes.size() > engine::PlayerPrefs::kMaxFileBytes || tooDeep) {
         fuzz::Check(!fs::exists(file), "a corrupt file is moved away");
