@@ -29,11 +29,18 @@ ENGINE_REGISTER_COMPONENT(Core);
     return m_tweenController.Get();
 }
 
+std::span<const std::string_view> Core::RequiredComponents() const {
+    static constexpr std::string_view kRequired[] = {
+        ::WindowsManager::StaticTypeName, ::SoundsManager::StaticTypeName,
+        ::ConnectionHandlers::StaticTypeName, ::TweenController::StaticTypeName};
+    return kRequired;
+}
+
 void Core::OnCreate() {
     if (!s_instance) {
         s_instance = this;
     } else {
-        GetScene().Destroy(GetGameObject());
+        DestroyAsDuplicateOf(*s_instance);
     }
     m_windowsManager = GetComponent<::WindowsManager>();
     m_soundsManager = GetComponent<::SoundsManager>();

@@ -6,6 +6,7 @@
 
 #include "CoreTestSupport.h"
 #include "core/ConnectionHandlers.h"
+#include "install/InstallTestSupport.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Button.h"
@@ -26,23 +27,72 @@ ui::Button* ButtonAt(engine::Scene& scene, const char* path) {
     return scene.Find(path)->GetComponent<ui::Button>();
 }
 
-TEST(Core, SecondCoreInASceneIsDestroyedAndTheFirstStaysRegistered) {
+// Every screen reaches these managers through Core without checking; only the ads manager may be
+// left out of the scene.
+TEST(Core, ASceneWhoseCoreLacksAManagerFailsToLoadNamingIt) {
+    for (const char* missing :
+         {"WindowsManager", "SoundsManager", "ConnectionHandlers", "TweenController"}) {
+        AppFixture app;
+        std::string scene = coretest::kAppScene;
+        const std::string entry = std::string(R"({"type": ")") + missing + "\"}";
+        scene.replace(scene.find(entry), entry.size(), R"({"type": "AudioSource"})");
+        auto result = app.Scene().LoadFromText(scene);
+        EXPECT_FALSE(result.ok) << missing;
+        EXPECT_NE(result.error.find(std::string("object 'Managers', component 'Core': needs a '") +
+                                    missing + "' component on the same object"),
+                  std::string::npos)
+            << result.error;
+        EXPECT_EQ(Core::Instance(), nullptr);
+        EXPECT_TRUE(app.Scene().Roots().empty());
+    }
     AppFixture app;
-    app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:1"}});
-    auto result = app.Scene().LoadFromText(R"({"objects": [
-        {"name": "First", "components": [{"type": "Core"}, {"type": "WindowsManager"}, {"type": "ConnectionHandlers"}]},
-        {"name": "Second", "components": [{"type": "Core"}, {"type": "WindowsManager"}]}]})");
-    ASSERT_TRUE(result.ok) << result.error;
-    Core* first = app.Scene().Find("First")->GetComponent<Core>();
-    EXPECT_EQ(Core::Instance(), first);
-    // The duplicate still took its references before its object went at the end of the frame.
-    EXPECT_NE(app.Scene().Find("Second"), nullptr);
-    app.engine.RunFrame();
-    EXPECT_EQ(app.Scene().Find("Second"), nullptr);
-    EXPECT_EQ(Core::Instance(), first);
-    EXPECT_NE(first->WindowsManager(), nullptr);
-    EXPECT_NE(first->ConnectionHandlers(), nullptr);
-    EXPECT_EQ(first->AdsManager(), nullptr);  // not on its object
+    std::string scene = coretest::kAppScene;
+    const std::string ads = R"({"type": "AdsManager"})";
+    scene.replace(scene.find(ads), ads.size(), R"({"type": "AudioSource"})");
+    EXPECT_TRUE(app.Scene().LoadFromText(scene).ok);
+}
+
+// The first Core created stays registered. A duplicate never runs its start sequence, and gives
+// up its own object, unless that object holds the registered Core: then only the duplicate goes.
+TEST(Core, ASecondCoreGoesWithoutStartingAndLeavesTheFirstWithItsManagers) {
+    const std::string managers = coretest::kAppScene;
+    const size_t begin = managers.find(R"({"name": "Managers")");
+    const size_t end = managers.find(R"({"name": "Menu")");
+    std::string copy = managers.substr(begin, end - begin);
+    copy.replace(copy.find("Managers"), 8, "Managers2");
+    struct Case {
+        const char* where;
+        std::string scene;
+        const char* gone;  // the object the duplicate takes with it
+    };
+    std::string sameObject = managers;
+    sameObject.insert(sameObject.find(R"({"type": "WindowsManager"})"), R"({"type": "Core"}, )");
+    const Case cases[] = {
+        {"a copy of the managers' object", std::string(managers).insert(end, copy), "Managers2"},
+        {"the managers' own object", sameObject, nullptr},
+    };
+    for (const Case& c : cases) {
+        AppFixture app;
+        app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", app.closedPort.Host()}});
+        engine::ScopedLogCapture log;
+        auto result = app.Scene().LoadFromText(c.scene);
+        ASSERT_TRUE(result.ok) << result.error;
+        Core* first = app.Scene().Find("Managers")->GetComponent<Core>();
+        EXPECT_EQ(Core::Instance(), first) << c.where;
+        for (int i = 0; i < 3; ++i)
+            app.engine.RunFrame();
+        EXPECT_EQ(Core::Instance(), first) << c.where;
+        if (c.gone) {
+            EXPECT_EQ(app.Scene().Find(c.gone), nullptr) << c.where;
+        }
+        engine::GameObject* kept = app.Scene().Find("Managers");
+        ASSERT_NE(kept, nullptr) << c.where;
+        EXPECT_EQ(kept->GetComponents<Core>().size(), 1u) << c.where;
+        EXPECT_NE(first->WindowsManager(), nullptr) << c.where;
+        EXPECT_NE(first->SoundsManager(), nullptr) << c.where;
+        EXPECT_NE(first->TweenController(), nullptr) << c.where;
+        EXPECT_EQ(log->Count("Show policy screen"), 1u) << c.where << ": one start sequence";
+    }
 }
 
 TEST(Core, StartUpProbeSetsIsInternetConnectedWhenItAnswers) {
@@ -53,7 +103,7 @@ TEST(Core, StartUpProbeSetsIsInternetConnectedWhenItAnswers) {
             answer.WaitOpen();
             e.Reply(200, "up");
         });
-        std::string host = serverUp ? "127.0.0.1:" + std::to_string(server.Port()) : "127.0.0.1:1";
+        std::string host = serverUp ? server.Host() : app.closedPort.Host();
         app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", host}});
         engine::ScopedLogCapture log;
         ASSERT_TRUE(app.Scene().LoadFromText(coretest::kAppScene).ok);
@@ -75,42 +125,63 @@ TEST(Core, StartUpProbeSetsIsInternetConnectedWhenItAnswers) {
     }
 }
 
-// The manual install's decision flow, through the real probe: the blocked flag covers the time
-// from the tap to the answer, and taps meanwhile only click.
-TEST(Core, InstallManuallyBlocksRepeatedTapsUntilTheProbeAnswers) {
-    for (bool connected : {true, false}) {
-        AppFixture app;
+// The decision flow of either install button, through the real probe: the blocked flag covers
+// the time from the tap to the answer, taps meanwhile only click, and the answer opens the offer
+// in the button's mode or installs at once.
+TEST(Core, AnInstallTapBlocksRepeatedTapsUntilTheProbeAnswers) {
+    using installtest::kInstallButton;
+    using installtest::kManualButton;
+    struct Case {
+        const char* button;
+        bool connected;
+    };
+    const Case cases[] = {{kInstallButton, true},
+                          {kInstallButton, false},
+                          {kManualButton, true},
+                          {kManualButton, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.connected ? ", connected" : ", not connected"));
+        const bool manual = c.button == kManualButton;
         std::atomic<int> probes = 0;
-        webtest::Gate answer;  // holds the install probe's answer
+        // Answers the start-up probe at once and holds the install probe's answer until the
+        // server's gate opens.
         webtest::LoopbackServer server([&](webtest::Exchange& e) {
             if (++probes > 1)
-                answer.WaitOpen();
-            e.Reply(connected ? 200 : 503, "x");
+                server.gate.WaitOpen();
+            e.Reply(c.connected ? 200 : 503, "x");
         });
-        app.Scene().SetOverrides(
-            {{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
+        installtest::InstallApp flow;
         engine::ScopedLogCapture log;
-        ASSERT_TRUE(app.Scene().LoadFromText(coretest::kAppScene).ok);
-        Core* core = Core::Instance();
-        ASSERT_TRUE(app.RunUntil([&] { return ProbeLines(*log) == 1; }));
-        int before = probes.load();
+        ASSERT_EQ(flow.Start(server.Host()), "");
+        ASSERT_TRUE(flow.app.RunUntil([&] { return ProbeLines(*log) == 1; }));
+        const int before = probes.load();
 
         log->Clear();
-        ButtonAt(app.Scene(), "Menu/Manual")->Click();
-        EXPECT_TRUE(core->InstallBlocked);
-        EXPECT_EQ(core->ConnectionHandlers()->OpenModPath, "test.mcaddon");
-        EXPECT_EQ(core->ConnectionHandlers()->OpenModFileName, "Test Save");
-        ButtonAt(app.Scene(), "Menu/Manual")->Click();
-        ButtonAt(app.Scene(), "Menu/Install")->Click();
+        flow.Tap(c.button);
+        EXPECT_TRUE(flow.core->InstallBlocked);
+        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModPath, "showcase-addon.mcaddon");
+        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModFileName, manual ? "Showcase Add-on" : "")
+            << "only the manual install names a save file";
+        flow.Tap(kManualButton);
+        flow.Tap(kInstallButton);
         for (int i = 0; i < 3; ++i)
-            app.engine.RunFrame();
-        EXPECT_TRUE(core->InstallBlocked);
-        answer.Open();
-        ASSERT_TRUE(app.RunUntil([&] { return !core->InstallBlocked; }))
-            << "connected=" << connected;
-        app.RunUntil([] { return false; }, 0.05);
+            flow.app.engine.RunFrame();
+        EXPECT_TRUE(flow.core->InstallBlocked);
+        server.gate.Open();
+        ASSERT_TRUE(flow.app.RunUntil([&] { return !flow.core->InstallBlocked; }));
+        ASSERT_TRUE(testsupport::RunFramesUntilIdle(flow.app.engine));
         EXPECT_EQ(probes.load() - before, 1) << "one probe for all three taps";
         EXPECT_EQ(ProbeLines(*log), 1u);
+
+        EXPECT_EQ(flow.IsShown("UI/WatchAd"), c.connected);
+        if (c.connected) {
+            EXPECT_EQ(flow.Offer().IsAuto, !manual) << "the offer in the button's mode";
+        }
+        const size_t opened = flow.app.bridge->OpenContentCalls().size();
+        const size_t applied = flow.app.bridge->ApplyModCalls().size();
+        EXPECT_EQ(opened, !c.connected && !manual ? 1u : 0u);
+        EXPECT_EQ(applied, !c.connected && manual ? 1u : 0u);
+        EXPECT_EQ(flow.IsShown("UI/SaveResult"), !c.connected && manual);
     }
 }
 
@@ -127,7 +198,7 @@ TEST(Core, InstallWithoutTheGameLeavesTheFlagClearAndProbesNothing) {
     ASSERT_TRUE(app.RunUntil([&] { return probes.load() == 1; }));
     ButtonAt(app.Scene(), "Menu/Install")->Click();
     EXPECT_FALSE(Core::Instance()->InstallBlocked);
-    app.RunUntil([] { return false; }, 0.05);
+    ASSERT_TRUE(app.RunUntilIdle());
     EXPECT_EQ(probes.load(), 1);
 }
 
