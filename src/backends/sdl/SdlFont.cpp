@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/engine/Changes.h"
 #include "platform/engine/Log.h"
 
 namespace sdl {
@@ -164,6 +165,8 @@ void SdlFont::ResetAtlas(int size) {
         face->other.clear();
     }
     ++m_generation;
+    // Every label laid out in this font must be laid out again.
+    engine::Changes::Note();
 }
 
 SDL_Texture* SdlFont::DrawPending() {

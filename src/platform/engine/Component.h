@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/engine/Fields.h"
 #include "platform/engine/Object.h"
@@ -12,12 +13,17 @@ namespace engine {
 class GameObject;
 class Scene;
 
-// Declares a component type's name, used by the scene file and the command line.
-#define ENGINE_COMPONENT(Type)                                \
-public:                                                       \
-    static constexpr std::string_view StaticTypeName = #Type; \
-    std::string_view TypeName() const override {              \
-        return StaticTypeName;                                \
+// Declares a component type's name, used by the scene file and the command line, and tells
+// the scene whether the type has a per-frame step of its own or from a base between it and
+// Component (`&Type::OnUpdate` names the class that declares the one it finds).
+#define ENGINE_COMPONENT(Type)                                                              \
+public:                                                                                     \
+    static constexpr std::string_view StaticTypeName = #Type;                               \
+    std::string_view TypeName() const override {                                            \
+        return StaticTypeName;                                                              \
+    }                                                                                       \
+    bool HasUpdateStep() const override {                                                   \
+        return !std::is_same_v<decltype(&Type::OnUpdate), void (::engine::Component::*)()>; \
     }
 
 // A behaviour attached to a scene object. Its steps run in this order: creation (when the object
@@ -33,6 +39,9 @@ public:
     // Types that must sit on the same object. A scene file that leaves one out fails to load,
     // instead of the component failing at its first use of it.
     virtual std::span<const std::string_view> RequiredComponents() const { return {}; }
+    // Whether OnUpdate does anything; only those that may are visited every frame. A type
+    // declared without ENGINE_COMPONENT is assumed to.
+    virtual bool HasUpdateStep() const { return true; }
 
     GameObject& GetGameObject() const { return *m_gameObject; }
     Scene& GetScene() const;

@@ -31,6 +31,7 @@ void GameObject::CollectSubtree(std::vector<GameObject*>& out) {
 void GameObject::SetActive(bool active) {
     if (m_activeSelf == active)
         return;
+    Changes::Note();
     bool wasActive = IsActiveInHierarchy();
     m_activeSelf = active;
     if (wasActive != IsActiveInHierarchy())
@@ -80,6 +81,7 @@ void GameObject::SetParent(GameObject* parent) {
         return;
     assert((!parent || (parent != this && !parent->IsDescendantOf(*this))) &&
            "SetParent: an object can't become its own descendant");
+    Changes::Note();
     bool wasActive = IsActiveInHierarchy();
     std::unique_ptr<GameObject> self = m_scene->Detach(*this);
     m_parent = parent;
@@ -102,6 +104,7 @@ Component* GameObject::AddComponent(std::string_view typeName) {
 }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> component) {
+    Changes::Note();
     component->m_gameObject = this;
     Component& ref = *component;
     m_components.push_back(std::move(component));

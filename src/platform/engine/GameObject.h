@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Changes.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/RectTransform.h"
@@ -35,7 +36,12 @@ public:
     void SetParent(GameObject* parent);
     bool IsDescendantOf(const GameObject& ancestor) const;
 
-    RectTransform& Rect() { return m_rect; }
+    // Taking the rectangle for writing counts as changing it (see Changes); reads go through the
+    // const one.
+    RectTransform& Rect() {
+        Changes::Note();
+        return m_rect;
+    }
     const RectTransform& Rect() const { return m_rect; }
 
     Scene& GetScene() const { return *m_scene; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/engine/Changes.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
 
@@ -15,6 +16,7 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
+    Changes::Note();
     auto object = std::make_unique<GameObject>(*this, std::move(name));
     GameObject& ref = *object;
     object->m_parent = parent;
@@ -57,6 +59,8 @@ std::vector<Component*> Scene::AllComponents() const {
 
 void Scene::OnComponentAttached(Component& component) {
     m_components.emplace_back(&component);
+    if (component.HasUpdateStep())
+        m_updating.emplace_back(&component);
     std::string error;
     ApplyOverrides(component, error);
     if (!error.empty())
@@ -123,9 +127,9 @@ void Scene::RunStartSteps() {
 }
 
 void Scene::RunUpdateSteps() {
-    size_t count = m_components.size();
+    size_t count = m_updating.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = m_components[i].Get();
+        Component* c = m_updating[i].Get();
         if (c && c->m_live && c->m_started && !c->m_destroyed)
             c->OnUpdate();
     }
@@ -139,6 +143,7 @@ void Scene::Destroy(GameObject& object) {
     if (object.m_destroyPending)
         return;
     object.m_destroyPending = true;
+    Changes::Note();
     m_destroyObjects.emplace_back(&object);
 }
 
@@ -146,6 +151,7 @@ void Scene::Destroy(Component& component) {
     if (component.m_destroyPending)
         return;
     component.m_destroyPending = true;
+    Changes::Note();
     m_destroyComponents.emplace_back(&component);
 }
 
@@ -166,11 +172,13 @@ void Scene::ProcessDestroyed() {
         }
     }
     std::erase_if(m_components, [](const Handle<Component>& h) { return !h.IsAlive(); });
+    std::erase_if(m_updating, [](const Handle<Component>& h) { return !h.IsAlive(); });
 }
 
 void Scene::DestroyComponentNow(Component& c) {
     if (c.m_destroyed)
         return;
+    Changes::Note();
     Deactivate(c);
     m_tasks->StopAllOf(c);
     c.m_destroyed = true;
@@ -182,6 +190,7 @@ void Scene::DestroyComponentNow(Component& c) {
 }
 
 void Scene::DestroyNow(GameObject& object) {
+    Changes::Note();
     std::vector<GameObject*> subtree;
     object.CollectSubtree(subtree);
     for (GameObject* o : subtree) {
@@ -232,6 +241,7 @@ void Scene::Clear() {
     m_tasks->StopAll();
     m_pendingStart.clear();
     m_components.clear();
+    m_updating.clear();
 }
 
 }  // namespace engine

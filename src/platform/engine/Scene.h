@@ -106,6 +106,8 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> m_roots;
     std::vector<Handle<Component>> m_components;
+    // Those of m_components with a per-frame step, in the same order.
+    std::vector<Handle<Component>> m_updating;
     std::vector<Handle<Component>> m_pendingStart;
     std::vector<Handle<GameObject>> m_destroyObjects;
     std::vector<Handle<Component>> m_destroyComponents;

@@ -235,6 +235,7 @@ LoadResult Scene::LoadFromText(std::string_view text, std::string_view sourceNam
                 Detach(*object).reset();
         }
         std::erase_if(m_components, [](const Handle<Component>& h) { return !h.IsAlive(); });
+        std::erase_if(m_updating, [](const Handle<Component>& h) { return !h.IsAlive(); });
         return LoadResult::Fail(source + ": " + e.what());
     }
     m_loading = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/Changes.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Geometry.h"
@@ -16,7 +17,10 @@ public:
     static Camera* Main();
 
     Color BackgroundColor() const { return backgroundColor; }
-    void SetBackgroundColor(Color c) { backgroundColor = c; }
+    void SetBackgroundColor(Color c) {
+        engine::Changes::Note();
+        backgroundColor = c;
+    }
     bool IsMain() const { return isMain; }
 
     Vec3 ScreenToWorldPoint(Vec3 screen) const { return screen; }

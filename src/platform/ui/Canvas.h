@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/engine/Changes.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
@@ -32,7 +33,11 @@ class Canvas : public engine::Component {
 
 public:
     int SortingOrder() const { return sortingOrder; }
-    void SetSortingOrder(int order) { sortingOrder = order; }
+    void SetSortingOrder(int order) {
+        if (order != sortingOrder)
+            engine::Changes::Note();
+        sortingOrder = order;
+    }
     RenderMode GetRenderMode() const { return renderMode; }
     // The camera of pointer events on this canvas: null for an overlay canvas.
     Camera* EventCamera() const;

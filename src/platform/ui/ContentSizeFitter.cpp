@@ -1,6 +1,7 @@
 #include "platform/ui/ContentSizeFitter.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -33,7 +34,7 @@ bool ContentSizeFitter::Apply() {
     if (!text || !text->IsActiveAndEnabled())
         return false;
     engine::GameObject& object = GetGameObject();
-    engine::RectTransform& t = object.Rect();
+    const engine::RectTransform& t = std::as_const(object).Rect();
     Rect parent;
     if (object.Parent()) {
         PlacedRect p = Layout::Place(*object.Parent());
@@ -41,11 +42,12 @@ bool ContentSizeFitter::Apply() {
             parent = p.rect;
     }
     bool changed = false;
+    // Written only when it moves: taking the rectangle for writing counts as a change.
     auto fit = [&](float wanted, float parentSpan, float anchorMin, float anchorMax,
-                   float& sizeDelta) {
+                   float Vec2::*axis) {
         float delta = wanted - parentSpan * (anchorMax - anchorMin);
-        if (std::fabs(delta - sizeDelta) > 0.01f) {
-            sizeDelta = delta;
+        if (std::fabs(delta - t.sizeDelta.*axis) > 0.01f) {
+            object.Rect().sizeDelta.*axis = delta;
             changed = true;
         }
     };
@@ -53,10 +55,10 @@ bool ContentSizeFitter::Apply() {
     float height = text->PreferredHeight();
     if (horizontalFit == FitMode::PreferredSize) {
         fit(text->CachedTextGenerator().PreferredWidth(), parent.width, t.anchorMin.x,
-            t.anchorMax.x, t.sizeDelta.x);
+            t.anchorMax.x, &Vec2::x);
     }
     if (verticalFit == FitMode::PreferredSize) {
-        fit(height, parent.height, t.anchorMin.y, t.anchorMax.y, t.sizeDelta.y);
+        fit(height, parent.height, t.anchorMin.y, t.anchorMax.y, &Vec2::y);
     }
     if (changed)
         text->SetVerticesDirty();

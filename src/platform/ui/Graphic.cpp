@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/engine/Changes.h"
 #include "platform/engine/GameObject.h"
 
 namespace ui {
@@ -20,9 +21,26 @@ std::uint64_t Graphic::MeshPassCount() {
 
 void Graphic::SetColor(Color value) {
     bool rgbChanged = value.r != color.r || value.g != color.g || value.b != color.b;
+    if (value.a != color.a)
+        engine::Changes::Note();
     color = value;
     if (rgbChanged)
         SetVerticesDirty();
+}
+
+void Graphic::SetAlpha(float alpha) {
+    if (alpha == color.a)
+        return;
+    color.a = alpha;
+    engine::Changes::Note();
+}
+
+void Graphic::SetRaycastTarget(bool value) {
+    if (value == raycastTarget)
+        return;
+    raycastTarget = value;
+    // What the pointer hovers is found in the last laid-out frame.
+    engine::Changes::Note();
 }
 
 void Graphic::SetTint(Color tint) {
@@ -33,6 +51,7 @@ void Graphic::SetTint(Color tint) {
 }
 
 void Graphic::SetVerticesDirty() {
+    engine::Changes::Note();
     m_dirty = true;
     if (!m_queued) {
         m_queued = true;
@@ -45,6 +64,7 @@ void Graphic::Rebuild() {
     m_localRect = placed.valid ? placed.LocalRect() : Rect{};
     m_builtScale = placed.valid ? placed.scale : 1;
     m_dirty = false;
+    engine::Changes::Note();
     m_mesh.Clear();
     ++s_meshPasses;
     OnPopulateMesh(m_mesh);

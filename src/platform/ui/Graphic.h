@@ -19,7 +19,7 @@ public:
     Color GetColor() const { return color; }
     void SetColor(Color value);
     float GetAlpha() const { return color.a; }
-    void SetAlpha(float alpha) { color.a = alpha; }
+    void SetAlpha(float alpha);
     // A colour the graphic is multiplied with on top of its own, as a button's state tints it;
     // channels above 1 brighten (up to full). White leaves the graphic as it is.
     Color GetTint() const { return m_tint; }
@@ -27,7 +27,7 @@ public:
 
     // Whether the pointer can hit it. Alpha doesn't matter: an invisible graphic still takes hits.
     bool IsRaycastTarget() const { return raycastTarget; }
-    void SetRaycastTarget(bool value) { raycastTarget = value; }
+    void SetRaycastTarget(bool value);
 
     // Asks for the mesh pass before the next draw. Derived graphics extend it to refresh what the
     // mesh pass reads; they must call this one.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Resources.h"
@@ -83,11 +84,11 @@ void Image::OnPopulateMesh(render::Mesh& mesh) {
             float spriteAspect = m_sprite.rect.width / m_sprite.rect.height;
             if (r.width / r.height > spriteAspect) {
                 float w = r.height * spriteAspect;
-                r.x += (r.width - w) * GetGameObject().Rect().pivot.x;
+                r.x += (r.width - w) * std::as_const(GetGameObject()).Rect().pivot.x;
                 r.width = w;
             } else {
                 float h = r.width / spriteAspect;
-                r.y += (r.height - h) * GetGameObject().Rect().pivot.y;
+                r.y += (r.height - h) * std::as_const(GetGameObject()).Rect().pivot.y;
                 r.height = h;
             }
         }

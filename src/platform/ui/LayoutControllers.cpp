@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Canvas.h"
@@ -52,11 +53,13 @@ bool ParentRect(const engine::GameObject& object, Rect& rect) {
 }
 
 // Moves the bottom edge to `offset` above the lower anchor, keeping the top edge.
-bool SetBottomOffset(engine::RectTransform& t, float offset) {
-    const float top = t.anchoredPosition.y + t.sizeDelta.y * (1 - t.pivot.y);
-    const float bottom = t.anchoredPosition.y - t.sizeDelta.y * t.pivot.y;
+bool SetBottomOffset(engine::GameObject& object, float offset) {
+    const engine::RectTransform& now = std::as_const(object).Rect();
+    const float top = now.anchoredPosition.y + now.sizeDelta.y * (1 - now.pivot.y);
+    const float bottom = now.anchoredPosition.y - now.sizeDelta.y * now.pivot.y;
     if (std::fabs(bottom - offset) <= kTolerance)
         return false;
+    engine::RectTransform& t = object.Rect();
     t.sizeDelta.y = top - offset;
     t.anchoredPosition.y = offset + t.sizeDelta.y * t.pivot.y;
     return true;
@@ -114,7 +117,7 @@ float BottomBar::CoveredHeight() {
 
 bool BottomBarInset::Apply() {
     engine::GameObject& object = GetGameObject();
-    engine::RectTransform& t = object.Rect();
+    const engine::RectTransform& t = std::as_const(object).Rect();
     Rect parent;
     PlacedRect placed = Layout::Place(object);
     if (!ParentRect(object, parent) || !placed.valid || placed.scale <= 0)
@@ -126,7 +129,7 @@ bool BottomBarInset::Apply() {
     if (std::fabs(raise - m_raised) <= kTolerance)
         return false;
     m_raised = raise;
-    return SetBottomOffset(t, offset + raise);
+    return SetBottomOffset(object, offset + raise);
 }
 
 bool FillScreen::Apply() {
@@ -136,7 +139,8 @@ bool FillScreen::Apply() {
     if (!ParentRect(object, parent) || !placed.valid)
         return false;
     const Rect screen = placed.rootCanvas->RootRect();
-    engine::RectTransform wanted = object.Rect();
+    const engine::RectTransform& t = std::as_const(object).Rect();
+    engine::RectTransform wanted = t;
     wanted.anchorMin = {0, 0};
     wanted.anchorMax = {1, 1};
     const Vec2 offsetMin = screen.Min() - parent.Min();
@@ -144,7 +148,6 @@ bool FillScreen::Apply() {
     wanted.sizeDelta = offsetMax - offsetMin;
     wanted.anchoredPosition = {offsetMin.x + wanted.sizeDelta.x * wanted.pivot.x,
                                offsetMin.y + wanted.sizeDelta.y * wanted.pivot.y};
-    engine::RectTransform& t = object.Rect();
     auto near = [](Vec2 a, Vec2 b) {
         return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance;
     };
@@ -152,7 +155,7 @@ bool FillScreen::Apply() {
         near(t.sizeDelta, wanted.sizeDelta) && near(t.anchoredPosition, wanted.anchoredPosition)) {
         return false;
     }
-    t = wanted;
+    object.Rect() = wanted;
     return true;
 }
 
@@ -174,8 +177,8 @@ bool BottomEdgeAbove::Apply() {
         any = true;
     }
     const float bottom = any ? highest + spacing : parent.y + margin;
-    engine::RectTransform& t = object.Rect();
-    return SetBottomOffset(t, bottom - (parent.y + parent.height * t.anchorMin.y));
+    const float anchor = parent.y + parent.height * std::as_const(object).Rect().anchorMin.y;
+    return SetBottomOffset(object, bottom - anchor);
 }
 
 bool HangingPunctuation::Apply() {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/engine/Changes.h"
+
 namespace ui {
 
 namespace {
@@ -37,15 +39,18 @@ Rect Screen::SafeArea() {
 }
 
 void Screen::Set(int width, int height, float dpi) {
+    engine::Changes::Note();
     S().width = width > 0 ? width : 1;
     S().height = height > 0 ? height : 1;
     S().dpi = dpi;
 }
 
 void Screen::SetSafeArea(const Rect& safeArea) {
+    engine::Changes::Note();
     S().safeArea = safeArea;
 }
 void Screen::ResetSafeArea() {
+    engine::Changes::Note();
     S().safeArea.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/Changes.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 
@@ -13,9 +14,17 @@ class ScreenGroup : public engine::Component {
 
 public:
     float Alpha() const { return alpha; }
-    void SetAlpha(float value) { alpha = value; }
+    void SetAlpha(float value) {
+        if (value != alpha)
+            engine::Changes::Note();
+        alpha = value;
+    }
     bool BlocksInput() const { return blocksInput; }
-    void SetBlocksInput(bool value) { blocksInput = value; }
+    void SetBlocksInput(bool value) {
+        if (value != blocksInput)
+            engine::Changes::Note();
+        blocksInput = value;
+    }
 
     void Reflect(engine::FieldVisitor& v) override {
         v.Field("alpha", alpha);

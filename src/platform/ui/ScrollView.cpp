@@ -59,7 +59,6 @@ Vec2 ScrollView::MoveContent(Vec2 delta) {
     Vec2 moved;
     if (!Bounds(view, body, scale))
         return moved;
-    engine::RectTransform& t = content->Rect();
     if (horizontal) {
         float hidden = std::max(0.0f, body.width - view.width);
         float x = std::clamp(body.x + delta.x, view.x - hidden, view.x);
@@ -74,8 +73,10 @@ Vec2 ScrollView::MoveContent(Vec2 delta) {
             moved.y = y - body.y;
         }
     }
-    if (moved.x != 0 || moved.y != 0)
+    if (moved.x != 0 || moved.y != 0) {
+        engine::RectTransform& t = content->Rect();
         t.anchoredPosition = t.anchoredPosition + moved;
+    }
     return moved;
 }
 

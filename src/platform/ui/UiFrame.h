@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/engine/Object.h"
@@ -26,6 +27,7 @@ struct DrawItem {
     Rect rect;        // canvas units
     Vec2 pivot;       // canvas units
     float scale = 1;  // screen pixels per canvas unit
+    friend bool operator==(const DrawItem&, const DrawItem&) = default;
 };
 
 // A canvas's graphics in drawing order (later on top).
@@ -34,6 +36,7 @@ struct CanvasLayer {
     int sortingOrder = 0;
     int sequence = 0;
     std::vector<DrawItem> items;
+    friend bool operator==(const CanvasLayer&, const CanvasLayer&) = default;
 };
 
 // The UI of a scene flattened for drawing and hit tests: layers bottom to top.
@@ -43,6 +46,10 @@ struct UiFrame {
 
     const CanvasLayer* begin() const { return layers.data(); }
     const CanvasLayer* end() const { return layers.data() + layerCount; }
+    // The layers in use alike; spare buffers don't count.
+    friend bool operator==(const UiFrame& a, const UiFrame& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
 };
 
 // Walks the scene's canvases: rectangles, screen groups, masks and sorting in one pass. It does no

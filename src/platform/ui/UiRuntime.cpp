@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "platform/engine/Changes.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/ContentSizeFitter.h"
@@ -21,12 +22,29 @@ UiRuntime::UiRuntime(engine::Engine& engine, render::Renderer* renderer)
     s_current = this;
     Resources::SetRenderer(renderer);
     m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Layout, [this] {
-        RunLayout();
+        const std::uint64_t changes = engine::Changes::Count();
+        if (!m_laidOut || changes != m_laidOutAt) {
+            RunLayout();
+            ++m_layouts;
+            // What the pass changed itself (rectangles its controllers moved, meshes it built)
+            // is looked at once more next frame, so a pass that didn't settle carries on.
+            m_laidOut = true;
+            m_laidOutAt = changes;
+        } else {
+            CheckUnchanged();
+        }
         m_events.UpdateHover(m_frame);
     }));
     m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Render, [this] {
         if (!m_presentChanges || !m_renderer)
             return;
+        const std::uint64_t changes = engine::Changes::Count();
+        if (!m_presentRequested && m_listBuilt && changes == m_listBuiltAt) {
+            CheckUnchangedDrawList();
+            return;
+        }
+        m_listBuilt = true;
+        m_listBuiltAt = changes;
         BuildDrawList(m_next);
         if (!m_presentRequested && m_next == m_presented)
             return;
@@ -66,6 +84,26 @@ void UiRuntime::RunLayout() {
             break;
         Graphic::RebuildDirty();
     }
+}
+
+// A setter that forgets to count its change leaves a frame stale that should have been laid out
+// or drawn again. Debug builds look, on every frame skipped as unchanged, whether it really is.
+void UiRuntime::CheckUnchanged() {
+#ifndef NDEBUG
+    std::vector<engine::Handle<Graphic>> resized;
+    UiFrameBuilder::Build(m_engine.GetScene(), m_check, &resized);
+    assert(m_check == m_frame && resized.empty() &&
+           "UiRuntime: a frame skipped as unchanged lays out differently (a change not counted)");
+#endif
+}
+
+void UiRuntime::CheckUnchangedDrawList() {
+#ifndef NDEBUG
+    DrawList list;
+    BuildDrawList(list);
+    assert(list == m_presented &&
+           "UiRuntime: a frame skipped as unchanged draws differently (a change not counted)");
+#endif
 }
 
 void UiRuntime::BuildDrawList(DrawList& list) const {

@@ -43,11 +43,13 @@ struct DrawList {
 
 // The UI's share of every frame, hooked into an engine: the layout pass (rectangles, then the mesh
 // passes of graphics that are dirty or resized, then content fitters) and, when asked for, drawing.
-// An idle frame walks the rectangles and lays out no text. A window presents a frame only when its
-// draw list differs from the last one presented (or a present is asked for: the window was
-// exposed or resized), so whatever changes what is drawn (a tween, a text, an alpha, a new
-// picture) shows without telling anyone, and an unchanged screen costs no drawing at all. One
-// runtime is current at a time; the script's pointer and screenshot commands use it.
+// A frame in which nothing was edited that lays out or draws (engine::Changes counts the scene's
+// and the UI's setters) skips both: an idle frame costs next to nothing. A window presents a
+// frame only when its draw list differs from the last one presented (or a present is asked for:
+// the window was exposed or resized), so a setter that changes what is drawn (a tween, a text, an
+// alpha, a new picture) shows without telling anyone, and one that changes nothing visible
+// costs a layout pass, no drawing. One runtime is current at a time; the script's pointer and
+// screenshot commands use it.
 class UiRuntime {
 public:
     // `renderer` may be null (nothing is drawn; screenshots fail). Destroy the runtime before the
@@ -65,6 +67,8 @@ public:
     void RequestPresent() { m_presentRequested = true; }
     // Frames presented so far.
     std::uint64_t PresentCount() const { return m_presents; }
+    // Frames whose layout pass ran; one in which nothing changed (see engine::Changes) has none.
+    std::uint64_t LayoutCount() const { return m_layouts; }
 
     void RunLayout();
     // Draws the current frame, not presenting it.
@@ -80,16 +84,25 @@ public:
 
 private:
     void Replay(const DrawList& list);
+    void CheckUnchanged();
+    void CheckUnchangedDrawList();
 
     engine::Engine& m_engine;
     render::Renderer* m_renderer;
     EventSystem m_events;
     UiFrame m_frame;
+    UiFrame m_check;  // debug builds: the frame as a skipped layout pass would have made it
     std::vector<engine::Handle<Graphic>> m_resized;
     std::vector<int> m_hooks;
     DrawList m_next;
     DrawList m_presented;
     std::uint64_t m_presents = 0;
+    std::uint64_t m_layouts = 0;
+    // The change count each of the last layout pass and the last draw list saw.
+    std::uint64_t m_laidOutAt = 0;
+    std::uint64_t m_listBuiltAt = 0;
+    bool m_laidOut = false;
+    bool m_listBuilt = false;
     bool m_presentChanges = false;
     bool m_presentRequested = true;
 };

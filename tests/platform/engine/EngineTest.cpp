@@ -91,6 +91,44 @@ TEST(Lifecycle, AddComponentAtRunTimeCreatesInsideTheCallAndStartsNextFrame) {
     EXPECT_EQ(r->updates, 1);
 }
 
+// A per-frame step counts wherever it is declared: on the type, on a base between it and
+// Component, or on a type that names itself without ENGINE_COMPONENT.
+struct CountingBase : engine::Component {
+    int updates = 0;
+
+protected:
+    void OnUpdate() override { ++updates; }
+};
+struct FromBase : CountingBase {
+    ENGINE_COMPONENT(FromBase)
+};
+struct SelfNamed : engine::Component {
+    std::string_view TypeName() const override { return "SelfNamed"; }
+    int updates = 0;
+
+protected:
+    void OnUpdate() override { ++updates; }
+};
+
+TEST(Lifecycle, EveryPerFrameStepRunsAndTypesWithoutOneAreLeftOut) {
+    TestEngine t;
+    GameObject& object = t.Scene().CreateObject("O");
+    auto* own = object.AddComponent<Recorder>();
+    auto* inherited = object.AddComponent<FromBase>();
+    auto* selfNamed = object.AddComponent<SelfNamed>();
+    auto* none = object.AddComponent<Holder>();
+    EXPECT_FALSE(none->HasUpdateStep());
+    for (int i = 0; i < 3; ++i)
+        t.engine.RunFrame();
+    EXPECT_EQ(own->updates, 3);
+    EXPECT_EQ(inherited->updates, 3);
+    EXPECT_EQ(selfNamed->updates, 3);
+    t.Scene().Destroy(*own);
+    t.engine.RunFrame();
+    t.engine.RunFrame();
+    EXPECT_EQ(inherited->updates, 5) << "one destroyed leaves the others' steps running";
+}
+
 TEST(Lifecycle, InactiveObjectIsCreatedOnFirstActivation) {
     TestEngine t;
     GameObject& parent = t.Scene().CreateObject("P");

@@ -103,4 +103,23 @@ TEST_F(Controllers, TrailingDotsHangSoTheWordStaysCentred) {
     }
 }
 
+// Each controller and fitter writes its rectangle only when it moves, so once placed they leave
+// the frames that follow with nothing to lay out.
+TEST_F(Controllers, PlacedControllersAndFittersLeaveIdleFramesAlone) {
+    Load(kBannerScene);
+    Load(R"([{"name": "More", "components": [{"type": "Canvas"}], "children": [
+        {"name": "List", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, -100]},
+         "components": [{"type": "BottomEdgeAbove", "elements": ["More/Low"], "margin": 40}]},
+        {"name": "Low", "rect": {"sizeDelta": [0, 100]}},
+        {"name": "Caption", "rect": {"sizeDelta": [400, 100]},
+         "components": [{"type": "TextMeshLabel", "fontSize": 20, "text": "Wait..."},
+                        {"type": "HangingPunctuation"}, {"type": "ContentSizeFitter"}]}]}])");
+    for (int i = 0; i < 3; ++i)
+        engine.RunFrame();
+    const std::uint64_t settled = runtime->LayoutCount();
+    for (int i = 0; i < 10; ++i)
+        engine.RunFrame();
+    EXPECT_EQ(runtime->LayoutCount(), settled);
+}
+
 }  // namespace

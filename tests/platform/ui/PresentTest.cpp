@@ -1,6 +1,6 @@
 // A window presents a frame only when what it draws changed: whatever a setter changes that
-// shows (a text, a colour, an alpha, a position, a picture, a running tween) is presented once,
-// and unchanged frames present nothing.
+// shows (a text, a colour, an alpha, a position, a picture, the objects and components there are,
+// a running tween) is presented once, and unchanged frames present nothing and lay nothing out.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 
 #include "UiTestSupport.h"
 #include "platform/tween/PositionTween.h"
+#include "platform/ui/Camera.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/ScreenGroup.h"
@@ -18,13 +20,16 @@ namespace {
 struct Presenting : uitest::UiFixture {
     Presenting() {
         runtime->SetPresentChanges(true);
-        Load(R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [
+        Load(R"([{"name": "Camera", "components": [{"type": "Camera"}]},
+            {"name": "UI", "components": [{"type": "Canvas"}], "children": [
             {"name": "Menu", "components": [{"type": "ScreenGroup"}], "children": [
                 {"name": "Title", "components": [{"type": "Text", "text": "Hello"}]},
                 {"name": "Button", "components": [{"type": "Image"}]},
                 {"name": "Picture", "components": [{"type": "RawImage"}]}]},
             {"name": "Hidden", "components": [{"type": "ScreenGroup", "alpha": 0}], "children": [
-                {"name": "Caption", "components": [{"type": "Text", "text": "Loading"}]}]}]}])");
+                {"name": "Caption", "components": [{"type": "Text", "text": "Loading"}]}]}]},
+            {"name": "Over", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+                {"name": "Badge", "components": [{"type": "Image"}]}]}])");
     }
     // Presents over `frames` frames.
     int PresentsOver(int frames) {
@@ -79,13 +84,43 @@ TEST_F(Presenting, OnlyFramesThatChangeWhatIsDrawnArePresented) {
                  .SetTexture(renderer.CreateTexture(2, 2, pixels, "b"));
          },
          1},
+        {"a graphic disabled", [&] { Get<ui::RawImage>("UI/Menu/Picture").SetEnabled(false); }, 1},
+        {"a graphic enabled", [&] { Get<ui::RawImage>("UI/Menu/Picture").SetEnabled(true); }, 1},
+        {"an object moved to another screen",
+         [&] { Scene().Find("UI/Menu/Picture")->SetParent(Scene().Find("UI/Hidden")); }, 1},
+        {"an object made",
+         [&] { Scene().CreateObject("New", Scene().Find("UI/Menu")).AddComponent<ui::Image>(); },
+         1},
+        {"an object destroyed", [&] { Scene().Destroy(*Scene().Find("UI/Menu/New")); }, 1},
+        {"a canvas put below another", [&] { Get<ui::Canvas>("Over").SetSortingOrder(-1); }, 1},
+        {"the background",
+         [&] {
+             Get<ui::Camera>("Camera").SetBackgroundColor({1, 0, 0, 1});
+         },
+         1},
+        {"the screen's size", [&] { ui::Screen::Set(800, 2000, 160); }, 1},
         {"an object switched off", [&] { Scene().Find("UI/Menu/Button")->SetActive(false); }, 1},
+        {"an object switched on", [&] { Scene().Find("UI/Menu/Button")->SetActive(true); }, 1},
         {"a present asked for", [&] { runtime->RequestPresent(); }, 1},
     };
     for (const Change& change : changes) {
         change.apply();
         EXPECT_EQ(PresentsOver(3), change.presents) << change.what;
     }
+}
+
+TEST_F(Presenting, AFrameInWhichNothingChangedLaysNothingOut) {
+    PresentsOver(2);
+    const std::uint64_t settled = runtime->LayoutCount();
+    EXPECT_EQ(PresentsOver(10), 0);
+    EXPECT_EQ(runtime->LayoutCount(), settled) << "ten idle frames";
+    // Laid out, as it may show later, but nothing drawn changes.
+    Get<ui::Text>("UI/Hidden/Caption").SetText("Loading.");
+    EXPECT_EQ(PresentsOver(3), 0);
+    EXPECT_GT(runtime->LayoutCount(), settled);
+    const std::uint64_t again = runtime->LayoutCount();
+    EXPECT_EQ(PresentsOver(10), 0);
+    EXPECT_EQ(runtime->LayoutCount(), again) << "at rest again";
 }
 
 TEST_F(Presenting, ARunningTweenPresentsEveryFrameUntilItEnds) {
