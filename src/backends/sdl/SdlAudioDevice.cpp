@@ -1,8 +1,10 @@
 #include "backends/sdl/SdlAudioDevice.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 namespace sdl {
@@ -13,29 +15,40 @@ constexpr int kMaxVoices = 64;
 // A minute of 48 kHz stereo 32-bit samples: far beyond any click, well short of a memory scare.
 constexpr std::uintmax_t kMaxWavBytes = 24u << 20;
 
+using Clock = std::chrono::steady_clock;
+
 struct Voice {
     std::shared_ptr<const std::vector<float>> samples;
     std::size_t position = 0;
     float volume = 1;
 };
 
+enum class DeviceState { Closed, Open, Closing };
+
 }  // namespace
 
 // The device and what it plays. Kept alive by every clip, so no samples outlive the device's
-// format and no voice plays after the device has closed.
+// format.
 struct Mixer {
-    SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec spec{};  // as the first open gave it; every later open asks for exactly this
     std::string driver;
-    // Touched by the audio thread inside the callback; by anyone else only with the device
-    // locked.
+    bool audioInitialized = false;
+    std::chrono::milliseconds closeAfter{0};
+
+    // Everything below is shared by the main thread, SDL's device thread (in Fill) and the
+    // keeper thread. No SDL device call is made while holding it: closing waits for Fill.
+    mutable std::mutex mutex;
+    std::condition_variable wake;  // the keeper waits on it
     std::vector<Voice> voices;
+    SDL_AudioDeviceID device = 0;
+    DeviceState state = DeviceState::Closed;
+    Clock::time_point lastSound;  // when Fill last had something to play, or a one-shot came
+    std::uint64_t mixedSamples = 0;
+    bool stop = false;
 
     ~Mixer() {
-        if (device) {
-            SDL_CloseAudioDevice(device);
+        if (audioInitialized)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        }
     }
 
     static void Fill(void* user, Uint8* stream, int length) {
@@ -43,20 +56,80 @@ struct Mixer {
         auto* out = reinterpret_cast<float*>(stream);
         const std::size_t count = static_cast<std::size_t>(length) / sizeof(float);
         std::fill(out, out + count, 0.0f);
+        std::lock_guard lock(mixer.mutex);
+        // A device on its way out leaves the voices for the next one, which plays them whole.
+        if (mixer.state != DeviceState::Open)
+            return;
+        if (mixer.voices.empty())
+            return;
+        mixer.lastSound = Clock::now();
         for (Voice& voice : mixer.voices) {
             const std::vector<float>& in = *voice.samples;
             const std::size_t n = std::min(count, in.size() - voice.position);
             for (std::size_t i = 0; i < n; ++i)
                 out[i] += in[voice.position + i] * voice.volume;
             voice.position += n;
+            mixer.mixedSamples += n;
         }
         for (std::size_t i = 0; i < count; ++i)
             out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        mixer.Prune();
     }
 
-    // Drops voices that have played to their end. The device must be locked.
+    // Drops voices that have played to their end. The mutex must be held.
     void Prune() {
         std::erase_if(voices, [](const Voice& v) { return v.position >= v.samples->size(); });
+    }
+
+    // Runs on the keeper thread for the device's whole life: opens the device when a one-shot
+    // waits, closes it once it has been quiet long enough, and closes it for good at the end.
+    void Keep() {
+        std::unique_lock lock(mutex);
+        while (true) {
+            if (state == DeviceState::Closed) {
+                wake.wait(lock, [this] { return stop || !voices.empty(); });
+                if (stop)
+                    return;
+                lock.unlock();
+                const SDL_AudioDeviceID opened = Reopen();
+                lock.lock();
+                if (opened) {
+                    device = opened;
+                    state = DeviceState::Open;
+                    lock.unlock();
+                    SDL_PauseAudioDevice(opened, 0);
+                    lock.lock();
+                } else {
+                    // The sound card went away: what waited can't be heard; the next one-shot
+                    // tries again.
+                    voices.clear();
+                }
+                continue;
+            }
+            const Clock::time_point quietUntil = lastSound + closeAfter;
+            if (!stop && (!voices.empty() || Clock::now() < quietUntil)) {
+                wake.wait_until(lock, voices.empty() ? quietUntil : Clock::now() + closeAfter);
+                continue;
+            }
+            const SDL_AudioDeviceID closing = device;
+            state = DeviceState::Closing;
+            lock.unlock();
+            SDL_CloseAudioDevice(closing);
+            lock.lock();
+            device = 0;
+            state = DeviceState::Closed;
+            if (stop)
+                return;
+        }
+    }
+
+    SDL_AudioDeviceID Reopen() {
+        SDL_AudioSpec want = spec;
+        want.callback = &Mixer::Fill;
+        want.userdata = this;
+        // No changes allowed: SDL converts to whatever the card takes now, and the clips, made
+        // for the first open's format, stay right.
+        return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     }
 };
 
@@ -76,6 +149,7 @@ private:
     std::shared_ptr<const std::vector<float>> m_samples;
 };
 
+// The first open, on the caller's thread: it settles the format and the driver.
 bool OpenMixer(Mixer& mixer) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
@@ -88,16 +162,20 @@ bool OpenMixer(Mixer& mixer) {
     want.callback = &Mixer::Fill;
     want.userdata = &mixer;
     // Any rate and channel count SDL converts for us; the format stays ours, as Fill writes it.
-    mixer.device =
+    const SDL_AudioDeviceID device =
         SDL_OpenAudioDevice(nullptr, 0, &want, &mixer.spec,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    if (mixer.device == 0) {
+    if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    mixer.audioInitialized = true;
     const char* driver = SDL_GetCurrentAudioDriver();
     mixer.driver = driver ? driver : "";
-    SDL_PauseAudioDevice(mixer.device, 0);
+    mixer.device = device;
+    mixer.state = DeviceState::Open;
+    mixer.lastSound = Clock::now();
+    SDL_PauseAudioDevice(device, 0);
     return true;
 }
 
@@ -118,19 +196,6 @@ bool MightHaveSoundOutput() {
     }
     return false;
 }
-
-class DeviceLock {
-public:
-    explicit DeviceLock(SDL_AudioDeviceID device) : m_device(device) {
-        SDL_LockAudioDevice(m_device);
-    }
-    ~DeviceLock() { SDL_UnlockAudioDevice(m_device); }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
-
-private:
-    SDL_AudioDeviceID m_device;
-};
 
 }  // namespace
 
@@ -153,8 +218,10 @@ bool LoadWavFile(const std::string& path, SDL_AudioSpec& spec, Uint8*& samples, 
     return true;
 }
 
-std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(bool silent, std::string& error) {
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(bool silent, std::string& error,
+                                                     std::chrono::milliseconds closeAfter) {
     auto mixer = std::make_shared<Mixer>();
+    mixer->closeAfter = closeAfter;
     if (!silent && MightHaveSoundOutput())
         OpenMixer(*mixer);
     if (!mixer->device) {
@@ -170,9 +237,17 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(bool silent, std::string& e
     return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(std::move(mixer)));
 }
 
+SdlAudioDevice::SdlAudioDevice(std::shared_ptr<Mixer> mixer)
+    : m_mixer(std::move(mixer)), m_keeper([mixer = m_mixer.get()] { mixer->Keep(); }) {}
+
 SdlAudioDevice::~SdlAudioDevice() {
-    DeviceLock lock(m_mixer->device);
-    m_mixer->voices.clear();
+    {
+        std::lock_guard lock(m_mixer->mutex);
+        m_mixer->stop = true;
+        m_mixer->voices.clear();
+    }
+    m_mixer->wake.notify_one();
+    m_keeper.join();
 }
 
 const std::string& SdlAudioDevice::DriverName() const {
@@ -220,20 +295,37 @@ void SdlAudioDevice::PlayOneShot(const audio::AudioClip& clip, float volume) {
     const auto* sdlClip = dynamic_cast<const SdlClip*>(&clip);
     if (!sdlClip || sdlClip->Samples()->empty())
         return;
-    DeviceLock lock(m_mixer->device);
-    auto& voices = m_mixer->voices;
-    m_mixer->Prune();
-    if (static_cast<int>(voices.size()) >= kMaxVoices) {
-        // Every voice busy at the cap: the oldest playback gives way.
-        voices.erase(voices.begin());
+    bool wakeKeeper = false;
+    {
+        std::lock_guard lock(m_mixer->mutex);
+        auto& voices = m_mixer->voices;
+        m_mixer->Prune();
+        if (static_cast<int>(voices.size()) >= kMaxVoices) {
+            // Every voice busy at the cap: the oldest playback gives way.
+            voices.erase(voices.begin());
+        }
+        voices.push_back({sdlClip->Samples(), 0, std::clamp(volume, 0.0f, 1.0f)});
+        m_mixer->lastSound = Clock::now();
+        wakeKeeper = m_mixer->state != DeviceState::Open;
     }
-    voices.push_back({sdlClip->Samples(), 0, std::clamp(volume, 0.0f, 1.0f)});
+    if (wakeKeeper)
+        m_mixer->wake.notify_one();
 }
 
 int SdlAudioDevice::PlayingCount() const {
-    DeviceLock lock(m_mixer->device);
+    std::lock_guard lock(m_mixer->mutex);
     m_mixer->Prune();
     return static_cast<int>(m_mixer->voices.size());
+}
+
+bool SdlAudioDevice::IsDeviceOpen() const {
+    std::lock_guard lock(m_mixer->mutex);
+    return m_mixer->state != DeviceState::Closed;
+}
+
+std::uint64_t SdlAudioDevice::MixedSampleCount() const {
+    std::lock_guard lock(m_mixer->mutex);
+    return m_mixer->mixedSamples;
 }
 
 }  // namespace sdl

@@ -156,6 +156,9 @@ void Scene::Destroy(Component& component) {
 }
 
 void Scene::ProcessDestroyed() {
+    // Most frames destroy nothing: the lists of live components stay as they are.
+    if (m_destroyObjects.empty() && m_destroyComponents.empty())
+        return;
     // Destroy steps may ask for more destruction; those go in the same pass.
     while (!m_destroyObjects.empty() || !m_destroyComponents.empty()) {
         auto components = std::move(m_destroyComponents);

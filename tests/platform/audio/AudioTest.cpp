@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <thread>
 
 #include "backends/sdl/SdlAudioDevice.h"
 #include "platform/audio/Audio.h"
@@ -119,6 +121,52 @@ TEST(SdlSound, TheSilentDriverPlaysOverlappingClipsWithoutErrors) {
     std::ofstream((dir / "bad.wav").string()) << "not a sound";
     EXPECT_EQ(device->LoadClip((dir / "bad.wav").string(), error), nullptr);
     EXPECT_NE(error.find("bad.wav"), std::string::npos);
+}
+
+// Waits (up to a generous limit: the machine may be busy) until `done` holds.
+template <class F>
+bool Eventually(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The device closes when quiet, so nothing wakes for it at rest, and the next one-shots bring it
+// back and play whole, overlapping, even when they come while it is closing.
+TEST(SdlSound, AQuietDeviceClosesAndOneShotsAfterwardsPlayWhole) {
+    storage_test::TempDir dir;
+    WriteWav((dir / "click.wav").string(), 0.03f);
+    std::string error;
+    auto device = sdl::SdlAudioDevice::Open(true, error, std::chrono::milliseconds(20));
+    ASSERT_NE(device, nullptr) << error;
+    auto clip = device->LoadClip((dir / "click.wav").string(), error);
+    ASSERT_NE(clip, nullptr) << error;
+    ASSERT_TRUE(Eventually([&] { return !device->IsDeviceOpen(); })) << "closed at rest";
+
+    device->PlayOneShot(*clip, 1);
+    ASSERT_TRUE(Eventually([&] { return device->PlayingCount() == 0; }));
+    // The silent driver takes 44.1 kHz stereo as asked.
+    const std::uint64_t clipSamples = device->MixedSampleCount();
+    EXPECT_NEAR(static_cast<double>(clipSamples), clip->Length() * 44100 * 2, 2);
+    device->PlayOneShot(*clip, 1);
+    device->PlayOneShot(*clip, 1);
+    EXPECT_EQ(device->PlayingCount(), 2) << "overlapping";
+    ASSERT_TRUE(Eventually([&] { return device->PlayingCount() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return !device->IsDeviceOpen(); })) << "closed again";
+
+    // One-shots at uneven gaps around the quiet time: some land while the device closes.
+    int played = 3;
+    for (int gap : {0, 5, 25, 18, 40, 22, 1, 30, 21, 60, 19, 24}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+        device->PlayOneShot(*clip, 0.5f);
+        ++played;
+    }
+    ASSERT_TRUE(Eventually([&] { return device->PlayingCount() == 0; }));
+    EXPECT_EQ(device->MixedSampleCount(), clipSamples * played) << "every one-shot played whole";
 }
 
 }  // namespace
