@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -42,7 +44,7 @@ private:
     int m_fd;
 };
 
-TransferOutcome Read(Transfer& transfer, std::vector<std::uint8_t>& chunk) {
+TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk) {
     const std::optional<std::string> path = FileReader::LocalPath(transfer.Url());
     if (!path)
         return Failure(WebResult::ConnectionError, "Not a local file address");
@@ -84,7 +86,7 @@ TransferOutcome Read(Transfer& transfer, std::vector<std::uint8_t>& chunk) {
         // A file that grew since it was measured is held to the limit too.
         if (static_cast<std::size_t>(n) > limit - body.size())
             return TooLarge(limit);
-        body.insert(body.end(), chunk.begin(), chunk.begin() + n);
+        body.insert(body.end(), chunk.data(), chunk.data() + n);
         transfer.ReportProgress(body.size(), std::max<std::uint64_t>(size, body.size()));
     }
     return {WebResult::Success, {}, 0, std::move(body)};
@@ -116,7 +118,8 @@ void FileReader::Enqueue(std::shared_ptr<Transfer> transfer) {
 }
 
 void FileReader::Run() {
-    std::vector<std::uint8_t> chunk(kChunkBytes);
+    // Left unwritten: only the pages a read fills ever count against memory.
+    std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kChunkBytes]);
     for (;;) {
         std::shared_ptr<Transfer> transfer;
         {
@@ -127,7 +130,7 @@ void FileReader::Run() {
             transfer = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        transfer->Finish(Read(*transfer, chunk));
+        transfer->Finish(Read(*transfer, {chunk.get(), kChunkBytes}));
     }
     std::lock_guard lock(m_mutex);
     for (auto& transfer : m_queue)

@@ -15,6 +15,7 @@ Core::~Core() {
         SDL_DestroyWindow(window);
     if (surface)
         SDL_FreeSurface(surface);
+    std::free(pixels);
     if (m_ttf)
         TTF_Quit();
     if (m_video)
@@ -71,10 +72,20 @@ std::shared_ptr<Core> Core::CreateHeadless(int width, int height, std::string& e
     auto core = std::make_shared<Core>();
     if (!core->InitLibraries(error))
         return nullptr;
-    core->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    // A headless frame is drawn only for a screenshot. Memory the kernel hands out zeroed costs
+    // nothing until then, where SDL's own surface would clear every pixel up front.
+    const int pitch = width * 4;
+    if (width > 0 && height > 0)
+        core->pixels =
+            std::calloc(static_cast<std::size_t>(height), static_cast<std::size_t>(pitch));
+    if (core->pixels) {
+        core->surface = SDL_CreateRGBSurfaceWithFormatFrom(core->pixels, width, height, 32, pitch,
+                                                           SDL_PIXELFORMAT_RGB888);
+    }
     if (!core->surface) {
         error = std::string("No memory for a ") + std::to_string(width) + "x" +
-                std::to_string(height) + " frame: " + SDL_GetError();
+                std::to_string(height) + " frame" +
+                (core->pixels ? std::string(": ") + SDL_GetError() : std::string());
         return nullptr;
     }
     core->renderer = SDL_CreateSoftwareRenderer(core->surface);

@@ -15,6 +15,7 @@ namespace sdl {
 struct Core {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // headless only
+    void* pixels = nullptr;          // the surface's, ours to free after it
     SDL_Renderer* renderer = nullptr;
     bool accelerated = false;
 
