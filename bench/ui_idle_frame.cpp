@@ -1,13 +1,17 @@
-// An idle frame of a scene with 20 screens of text: rectangles are walked, no text is laid out,
-// so the cost doesn't depend on how much the texts hold (the argument: bytes of body text).
+// Frames of a scene with 20 screens of text, the argument being bytes of body text. An idle frame
+// (nothing edited) skips layout altogether; a frame in which a screen fades walks every rectangle
+// but lays out no text, so neither cost depends on how much the texts hold.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Scene.h"
 #include "platform/ui/Frontend.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/ScreenGroup.h"
+#include "platform/ui/UiRuntime.h"
 
 namespace {
 
@@ -48,7 +52,10 @@ std::string Screens(size_t bodyBytes) {
     return "{\"objects\": " + objects + "]}]}";
 }
 
-void BM_IdleFrameOf20Screens(benchmark::State& state) {
+// Runs `frames` over the 20 screens with `each` called before every frame; reports the mesh passes
+// they took and the frames laid out.
+template <class Each>
+void RunFrames(benchmark::State& state, Each each) {
     engine::Engine engine(std::make_unique<engine::FixedStepClock>(1.0 / 60));
     ui::FrontendOptions options;
     options.headless = true;
@@ -64,17 +71,38 @@ void BM_IdleFrameOf20Screens(benchmark::State& state) {
         state.SkipWithError(loaded.error.c_str());
         return;
     }
-    engine.RunFrame();  // the one frame that lays everything out
+    // The frames that lay everything out, and the one that finds it settled.
+    engine.RunFrame();
+    engine.RunFrame();
     std::uint64_t passes = ui::Graphic::MeshPassCount();
-    for (auto _ : state)
+    std::uint64_t layouts = frontend->Ui().LayoutCount();
+    for (auto _ : state) {
+        each(engine.GetScene());
         engine.RunFrame();
+    }
     state.counters["objects"] = 20 * 14 + 2;
     state.counters["mesh_passes"] = static_cast<double>(ui::Graphic::MeshPassCount() - passes);
+    state.counters["laid_out"] =
+        benchmark::Counter(static_cast<double>(frontend->Ui().LayoutCount() - layouts),
+                           benchmark::Counter::kAvgIterations);
     frontend.reset();
     engine.GetScene().Clear();
+}
+
+void BM_IdleFrameOf20Screens(benchmark::State& state) {
+    RunFrames(state, [](engine::Scene&) {});
+}
+
+void BM_FadingFrameOf20Screens(benchmark::State& state) {
+    bool dim = false;
+    RunFrames(state, [&dim](engine::Scene& scene) {
+        dim = !dim;
+        scene.Find("UI/Screen0")->GetComponent<ui::ScreenGroup>()->SetAlpha(dim ? 0.9f : 1);
+    });
 }
 
 }  // namespace
 
 BENCHMARK(BM_IdleFrameOf20Screens)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FadingFrameOf20Screens)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
