@@ -91,12 +91,12 @@ std::shared_ptr<SdlFont> SdlFont::Open(std::shared_ptr<Core> core, const std::st
                                        std::string& error) {
     std::string why;
     auto data = MapFontFile(path, why);
-    TTF_Font* probe = data ? OpenFace(*data, 16) : nullptr;
+    constexpr int kProbeSize = 16;
+    TTF_Font* probe = data ? OpenFace(*data, kProbeSize) : nullptr;
     if (!probe) {
         error = "Font file '" + path + "' can't be loaded: " + (data ? TTF_GetError() : why);
         return nullptr;
     }
-    TTF_CloseFont(probe);
     std::array<std::string, 4> paths{path, path, path, path};
     std::array<bool, 4> synthetic{false, true, true, true};
     auto pick = [&](int slot, std::initializer_list<const char*> suffixes) {
@@ -114,6 +114,9 @@ std::shared_ptr<SdlFont> SdlFont::Open(std::shared_ptr<Core> core, const std::st
     pick(3, {"-BoldOblique", "-BoldItalic"});
     std::shared_ptr<SdlFont> font(new SdlFont(std::move(core), paths, synthetic));
     font->m_files[0] = std::move(data);
+    // The regular style's font from here on.
+    font->m_fonts[0] = probe;
+    font->m_fontSizes[0] = kProbeSize;
     return font;
 }
 
@@ -128,8 +131,10 @@ const render::Texture* SdlFont::Atlas() const {
 }
 
 SdlFont::~SdlFont() {
-    for (auto& face : m_faces)
-        TTF_CloseFont(face->font);
+    for (TTF_Font* font : m_fonts) {
+        if (font)
+            TTF_CloseFont(font);
+    }
 }
 
 const FontFile* SdlFont::FileData(size_t slot) {
@@ -186,10 +191,16 @@ SDL_Texture* SdlFont::DrawPending() {
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         m_atlas->SetTexture(texture);
     }
+    // A size at a time: each change of size costs the font a reset.
+    std::stable_sort(m_pending.begin(), m_pending.end(), [](const Pending& a, const Pending& b) {
+        return a.face->index < b.face->index;
+    });
     std::vector<Uint32> pixels;
     for (const Pending& p : m_pending) {
+        TTF_Font* font = Sized(*p.face);
         SDL_Surface* rendered =
-            TTF_RenderGlyph32_Blended(p.font, p.codePoint, SDL_Color{255, 255, 255, 255});
+            font ? TTF_RenderGlyph32_Blended(font, p.codePoint, SDL_Color{255, 255, 255, 255})
+                 : nullptr;
         SDL_Surface* argb =
             rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
         if (rendered)
@@ -236,32 +247,54 @@ SdlFont::Face* SdlFont::FaceFor(int pixelSize, render::FontStyle style) {
             return m_last = face.get();
     }
     auto slot = static_cast<size_t>(style);
-    const FontFile* data = FileData(slot);
-    if (!data)
-        return nullptr;
-    TTF_Font* font = OpenFace(*data, pixelSize);
-    if (!font) {
-        engine::Log::Error("Font file '" + m_paths[slot] + "' can't be loaded: " + TTF_GetError());
-        return nullptr;
-    }
-    if (m_synthetic[slot]) {
-        int flags = 0;
-        if (style == render::FontStyle::Bold || style == render::FontStyle::BoldItalic)
-            flags |= TTF_STYLE_BOLD;
-        if (style == render::FontStyle::Italic || style == render::FontStyle::BoldItalic)
-            flags |= TTF_STYLE_ITALIC;
-        TTF_SetFontStyle(font, flags);
+    if (!m_fonts[slot]) {
+        const FontFile* data = FileData(slot);
+        if (!data)
+            return nullptr;
+        TTF_Font* opened = OpenFace(*data, pixelSize);
+        if (!opened) {
+            engine::Log::Error("Font file '" + m_paths[slot] +
+                               "' can't be loaded: " + TTF_GetError());
+            return nullptr;
+        }
+        if (m_synthetic[slot]) {
+            int flags = 0;
+            if (style == render::FontStyle::Bold || style == render::FontStyle::BoldItalic)
+                flags |= TTF_STYLE_BOLD;
+            if (style == render::FontStyle::Italic || style == render::FontStyle::BoldItalic)
+                flags |= TTF_STYLE_ITALIC;
+            TTF_SetFontStyle(opened, flags);
+        }
+        m_fonts[slot] = opened;
+        m_fontSizes[slot] = pixelSize;
     }
     auto face = std::make_unique<Face>();
     face->pixelSize = pixelSize;
     face->style = style;
-    face->font = font;
+    face->index = static_cast<int>(m_faces.size());
+    TTF_Font* font = Sized(*face);
+    if (!font)
+        return nullptr;
     face->metrics = {static_cast<float>(TTF_FontAscent(font)),
                      static_cast<float>(-TTF_FontDescent(font)),
                      static_cast<float>(TTF_FontLineSkip(font))};
     face->direct.assign(kDirect, kUnknown);
     m_faces.push_back(std::move(face));
     return m_last = m_faces.back().get();
+}
+
+TTF_Font* SdlFont::Sized(const Face& face) {
+    auto slot = static_cast<size_t>(face.style);
+    if (m_fontSizes[slot] != face.pixelSize) {
+        if (TTF_SetFontSize(m_fonts[slot], face.pixelSize) != 0) {
+            engine::Log::Error("Font file '" + m_paths[slot] + "' can't be set to " +
+                               std::to_string(face.pixelSize) + " pixels: " + TTF_GetError());
+            m_fontSizes[slot] = 0;
+            return nullptr;
+        }
+        m_fontSizes[slot] = face.pixelSize;
+    }
+    return m_fonts[slot];
 }
 
 render::FontMetrics SdlFont::Metrics(int pixelSize) {
@@ -318,10 +351,11 @@ bool SdlFont::Place(int width, int height, int& x, int& y) {
 }
 
 int SdlFont::LoadGlyph(Face& face, char32_t c) {
-    if (!TTF_GlyphIsProvided32(face.font, c))
+    TTF_Font* font = Sized(face);
+    if (!font || !TTF_GlyphIsProvided32(font, c))
         return kMissing;
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-    if (TTF_GlyphMetrics32(face.font, c, &minX, &maxX, &minY, &maxY, &advance) != 0)
+    if (TTF_GlyphMetrics32(font, c, &minX, &maxX, &minY, &maxY, &advance) != 0)
         return kMissing;
     render::Glyph glyph;
     glyph.advance = static_cast<float>(advance);
@@ -347,7 +381,7 @@ int SdlFont::LoadGlyph(Face& face, char32_t c) {
             if (!Place(w, h, ax, ay))
                 return kMissing;
         }
-        m_pending.push_back({face.font, c, SDL_Rect{ax, ay, w, h}});
+        m_pending.push_back({&face, c, SDL_Rect{ax, ay, w, h}});
         auto size = static_cast<float>(m_size);
         glyph.x0 = static_cast<float>(minX);
         glyph.x1 = static_cast<float>(minX + w);

@@ -35,7 +35,9 @@ struct FontFile {
 // after it, so text that is laid out but never shown (a headless run, a hidden screen before the
 // first draw) costs no rasterizing and no atlas memory. A full atlas is rebuilt twice as large
 // (up to 4096 pixels), or emptied at that size, which changes its generation; a glyph too large
-// for an empty atlas of that size is refused.
+// for an empty atlas of that size is refused. Each style keeps one SDL2_ttf font, set to the
+// size a call needs: every size opened as a font of its own would parse and copy the file's
+// tables again (about 90 KB each).
 class SdlFont final : public render::Font {
 public:
     static std::shared_ptr<SdlFont> Open(std::shared_ptr<Core> core, const std::string& path,
@@ -57,17 +59,18 @@ private:
     static constexpr int kMissing = -1;
     static constexpr int kUnknown = -2;
 
+    // A style at one pixel size: its metrics and the glyphs it has looked up.
     struct Face {
         int pixelSize;
         render::FontStyle style;
-        TTF_Font* font;
+        int index;  // order of making, so pending glyphs draw a face at a time
         render::FontMetrics metrics;
         std::vector<int> direct;
         std::unordered_map<char32_t, int> other;
     };
     // A glyph with a place in the atlas and no pixels there yet.
     struct Pending {
-        TTF_Font* font;
+        const Face* face;
         char32_t codePoint;
         SDL_Rect area;
     };
@@ -76,6 +79,8 @@ private:
     SdlFont(std::shared_ptr<Core> core, std::array<std::string, 4> paths,
             std::array<bool, 4> synthetic);
     Face* FaceFor(int pixelSize, render::FontStyle style);
+    // The style's SDL2_ttf font, set to the face's size; null if that fails.
+    TTF_Font* Sized(const Face& face);
     int LoadGlyph(Face& face, char32_t codePoint);
     bool Place(int width, int height, int& x, int& y);
     void ResetAtlas(int size);
@@ -86,6 +91,8 @@ private:
     std::array<std::string, 4> m_paths;
     std::array<bool, 4> m_synthetic;
     std::array<std::shared_ptr<FontFile>, 4> m_files;
+    std::array<TTF_Font*, 4> m_fonts{};  // by style, opened on first use
+    std::array<int, 4> m_fontSizes{};    // the pixel size each is set to
     std::vector<std::unique_ptr<Face>> m_faces;
     Face* m_last = nullptr;
     std::vector<render::Glyph> m_glyphs;

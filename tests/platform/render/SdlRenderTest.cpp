@@ -123,6 +123,36 @@ TEST_F(Headless, TheScreenshotShowsImagesAndEnglishAndRussianText) {
     EXPECT_EQ(shot.CountBright(0, 130, 200, 230), 0);
 }
 
+// The font switches one face between sizes: each glyph is drawn at the size it was laid out at,
+// however the sizes take turns. A 96-pixel H holds about (96 / 24)² times the ink of a 24-pixel
+// one; drawn at one size, both would hold about the same.
+TEST_F(Headless, GlyphsOfSizesThatTakeTurnsAreDrawnEachAtItsOwnSize) {
+    std::string error;
+    ASSERT_TRUE(Start(Options(), error)) << error;
+    auto loaded = engine.GetScene().LoadFromText(R"({"objects": [
+        {"name": "Cam", "components": [{"type": "Camera", "backgroundColor": "#000000"}]},
+        {"name": "UI", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Small", "rect": {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [100, 40]},
+             "components": [{"type": "Text", "text": "H", "fontSize": 24}]},
+            {"name": "Big", "rect": {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+                                     "anchoredPosition": [100, 0], "sizeDelta": [200, 120]},
+             "components": [{"type": "Text", "text": "H<size=24> </size>I", "fontSize": 96}]},
+            {"name": "Again", "rect": {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+                                       "anchoredPosition": [0, -150], "sizeDelta": [100, 40]},
+             "components": [{"type": "Text", "text": "I", "fontSize": 24}]}]}]})");
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const std::string path = (dir / "sizes.png").string();
+    ASSERT_TRUE(frontend->Screenshot(path, error)) << error;
+    Picture shot(path);
+    ASSERT_TRUE(shot.IsLoaded()) << shot.Error();
+    const int small = shot.CountBright(0, 0, 100, 40);
+    const int big = shot.CountBright(100, 0, 300, 120);
+    const int smallI = shot.CountBright(0, 150, 100, 190);
+    ASSERT_GT(small, 20);
+    ASSERT_GT(smallI, 10);
+    EXPECT_GT(big, 10 * (small + smallI)) << "small " << small << ", " << smallI << "; big " << big;
+}
+
 TEST_F(Headless, GroupAlphaAndCanvasScaleReachThePixels) {
     std::string error;
     ASSERT_TRUE(Start(Options(), error)) << error;
