@@ -12,8 +12,6 @@
 
 namespace desktop {
 
-namespace {
-
 std::filesystem::path GameFolder(const DesktopBridgeOptions& options) {
     if (!options.minecraftDir.empty())
         return options.minecraftDir;
@@ -29,8 +27,6 @@ std::filesystem::path GameFolder(const DesktopBridgeOptions& options) {
     }
     return folder;
 }
-
-}  // namespace
 
 DesktopBridge::DesktopBridge(const DesktopBridgeOptions& options)
     : m_backend(std::make_shared<DesktopBackend>()),

@@ -30,6 +30,9 @@ struct DesktopBridgeOptions {
     std::vector<std::string> installedApps;
 };
 
+// The game's folder the options name; the default one is made here unless the game is off.
+std::filesystem::path GameFolder(const DesktopBridgeOptions& options);
+
 // Keeps the backend installed for its lifetime. Its destructor uninstalls it (if it is still the
 // installed one) and stops the plugin's thread: a running import finishes, queued ones are
 // dropped unanswered. Handles made meanwhile stay valid and release into the same backend.

@@ -1,0 +1,184 @@
+package com.addonshowcase.desktop;
+
+import com.addonshowcase.engine.Player;
+import com.addonshowcase.engine.PlayerActivity;
+import com.mcpe.mcplugin.McPluginCallback;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * The phone's side on this machine, as the Java bridge sees it: the game (a folder), the
+ * activity the app runs in, the plugin's state and the thread on which the plugin and the file
+ * viewer work. The native host starts it before the app runs and stops it at the end; a new
+ * start replaces everything. It also records what the app asked, for tests.
+ */
+public final class StandIns {
+    private static volatile StandIns current;
+
+    final Game game;
+    final PlayerActivity activity;
+    private final Worker worker = new Worker("PluginMinecraft");
+    private volatile List<String> installedApps;
+    private final List<String[]> applyModCalls = new ArrayList<>();
+    private final List<String> opened = new ArrayList<>();
+    private final List<String> launched = new ArrayList<>();
+
+    // Set by the plugin's Init and SetCallbacks.
+    volatile PlayerActivity pluginActivity;
+    volatile McPluginCallback pluginCallbacks;
+
+    private StandIns(Path gameFolder, boolean noMinecraft, List<String> installedApps) {
+        this.game = new Game(gameFolder, noMinecraft);
+        this.installedApps = installedApps;
+        this.activity = new PlayerActivity(this::viewFile);
+    }
+
+    private static List<String> lines(String text) {
+        List<String> list = new ArrayList<>();
+        if (text != null) {
+            for (String line : text.split("\n")) {
+                if (!line.isEmpty()) {
+                    list.add(line);
+                }
+            }
+        }
+        return list;
+    }
+
+    /** `installedApps`: the package names IsAppInstalled answers true for, one a line. */
+    public static synchronized void Start(String gameFolder, boolean noMinecraft, String installedApps) {
+        Stop();
+        current = new StandIns(Paths.get(gameFolder), noMinecraft, lines(installedApps));
+        Player.currentActivity = current.activity;
+    }
+
+    /** A running import finishes; queued ones are dropped unanswered. */
+    public static synchronized void Stop() {
+        StandIns running = current;
+        if (running != null) {
+            running.worker.shutdown();
+        }
+    }
+
+    public static void SetNoMinecraft(boolean noMinecraft) {
+        running().game.setSwitchedOff(noMinecraft);
+    }
+
+    public static void SetInstalledApps(String installedApps) {
+        running().installedApps = lines(installedApps);
+    }
+
+    /** True once every job asked for has ended and its answer has been given. */
+    public static boolean IsIdle() {
+        return running().worker.isIdle();
+    }
+
+    /** Hands every recorded call to `records`, in order, on the calling thread. */
+    public static void Report(Records records) {
+        StandIns s = running();
+        List<String[]> calls;
+        List<String> paths;
+        List<String> apps;
+        synchronized (s) {
+            calls = new ArrayList<>(s.applyModCalls);
+            paths = new ArrayList<>(s.opened);
+            apps = new ArrayList<>(s.launched);
+        }
+        for (String[] call : calls) {
+            records.onApplyMod(call[0], call[1], call[2]);
+        }
+        for (String path : paths) {
+            records.onOpenContent(path);
+        }
+        for (String app : apps) {
+            records.onLaunch(app);
+        }
+    }
+
+    /** The stand-ins of the last Start; they may have been stopped since. */
+    public static StandIns running() {
+        StandIns s = current;
+        if (s == null) {
+            throw new IllegalStateException("the desktop stand-ins were never started");
+        }
+        return s;
+    }
+
+    public static void log(int level, String text) {
+        Host.log(level, text);
+    }
+
+    public static String appIdentifier() {
+        return Host.appIdentifier();
+    }
+
+    public boolean post(Runnable job) {
+        return worker.post(job);
+    }
+
+    public boolean isMinecraftInstalled() {
+        return game.isInstalled();
+    }
+
+    /** Blocks while it unpacks; null once imported, else why not. */
+    public String tryImport(String path, String installName) {
+        try {
+            game.importArchive(Paths.get(path), installName);
+            return null;
+        } catch (AddonArchive.Failure e) {
+            return e.getMessage();
+        }
+    }
+
+    public boolean isAppInstalled(String packageName) {
+        return installedApps.contains(packageName);
+    }
+
+    public synchronized void recordApplyMod(String path, String saveFileName, String authority) {
+        applyModCalls.add(new String[] {path, saveFileName, authority});
+    }
+
+    public synchronized void recordLaunch(String packageName) {
+        launched.add(packageName);
+    }
+
+    public PlayerActivity pluginActivity() {
+        return pluginActivity;
+    }
+
+    public void setPluginActivity(PlayerActivity activity) {
+        pluginActivity = activity;
+    }
+
+    public McPluginCallback pluginCallbacks() {
+        return pluginCallbacks;
+    }
+
+    public void setPluginCallbacks(McPluginCallback callbacks) {
+        pluginCallbacks = callbacks;
+    }
+
+    // The phone would open the file with the game through an intent; here the game stand-in
+    // imports it under the file's name, on the stand-ins' thread. Nothing is reported back.
+    private void viewFile(PlayerActivity from, String path) {
+        synchronized (this) {
+            opened.add(path);
+        }
+        if (!game.isInstalled()) {
+            Host.log(Host.WARNING, "ContentOpener: no app can open " + path);
+            return;
+        }
+        worker.post(() -> {
+            Path file = Paths.get(path);
+            String name = file.getFileName() != null ? file.getFileName().toString() : path;
+            try {
+                Path imported = game.importArchive(file, "");
+                Host.log(Host.INFO, "Minecraft: imported " + name + " into " + imported);
+            } catch (AddonArchive.Failure e) {
+                Host.log(Host.WARNING, "Minecraft: could not import " + name + ": " + e.getMessage());
+            }
+        });
+    }
+}
