@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth python3 time
     clang libclang-rt-14-dev
+    default-jdk-headless
 )
 missing=()
 for p in "${packages[@]}"; do

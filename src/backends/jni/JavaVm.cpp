@@ -120,25 +120,33 @@ jobject NewClassLoader(JNIEnv* env, const std::vector<std::filesystem::path>& ja
         env->PopLocalFrame(nullptr);
         return nullptr;
     }
+    // Every call is checked before the next one: JNI allows no call with an exception pending.
+    auto threw = [env] {
+        if (!env->ExceptionCheck())
+            return false;
+        env->ExceptionClear();
+        return true;
+    };
     jobjectArray urls = env->NewObjectArray(static_cast<jsize>(jars.size()), urlClass, nullptr);
-    for (size_t i = 0; urls && i < jars.size(); ++i) {
+    bool failed = threw() || !urls;
+    for (size_t i = 0; !failed && i < jars.size(); ++i) {
         jstring path = NewJavaString(env, jars[i].string());
-        jobject file = path ? env->NewObject(fileClass, fileInit, path) : nullptr;
-        jobject uri = file ? env->CallObjectMethod(file, toUri) : nullptr;
-        jobject url = uri ? env->CallObjectMethod(uri, toUrl) : nullptr;
-        if (env->ExceptionCheck() || !url) {
-            env->ExceptionClear();
+        jobject file = nullptr, uri = nullptr, url = nullptr;
+        const bool made = !threw() && path && (file = env->NewObject(fileClass, fileInit, path)) &&
+                          !threw() && (uri = env->CallObjectMethod(file, toUri)) && !threw() &&
+                          (url = env->CallObjectMethod(uri, toUrl)) && !threw();
+        if (!made) {
             error = "the class path entry " + jars[i].string() + " can't be read";
             env->PopLocalFrame(nullptr);
             return nullptr;
         }
         env->SetObjectArrayElement(urls, static_cast<jsize>(i), url);
+        failed = threw();
     }
-    jobject parent = env->CallStaticObjectMethod(baseLoader, systemLoader);
+    jobject parent = failed ? nullptr : env->CallStaticObjectMethod(baseLoader, systemLoader);
     jobject made =
-        (urls && parent) ? env->NewObject(loaderClass, loaderInit, urls, parent) : nullptr;
-    if (env->ExceptionCheck() || !made) {
-        env->ExceptionClear();
+        (parent && !threw()) ? env->NewObject(loaderClass, loaderInit, urls, parent) : nullptr;
+    if (threw() || !made) {
         error = "the app's class loader can't be made";
     } else {
         loader = env->NewGlobalRef(made);
@@ -168,9 +176,6 @@ std::string JavaVersion(JNIEnv* env) {
 
 bridge::Result<std::shared_ptr<JavaVm>> JavaVm::Start(const JavaVmOptions& options) {
     using R = bridge::Result<std::shared_ptr<JavaVm>>;
-    std::lock_guard lock(g_startMutex);
-    if (g_started)
-        return R::Fail("a Java VM was started in this process already; HotSpot allows one");
     for (const auto& jar : options.classPath) {
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(jar, ignored))
@@ -179,6 +184,9 @@ bridge::Result<std::shared_ptr<JavaVm>> JavaVm::Start(const JavaVmOptions& optio
     auto create = LoadLibrary(options.library);
     if (!create)
         return R::Fail(create.Error());
+    std::lock_guard lock(g_startMutex);
+    if (g_started)
+        return R::Fail("a Java VM was started in this process already; HotSpot allows one");
 
     // No signal handlers of the VM's for the app's own signals (Ctrl-C ends the app); one
     // collector thread and the quick compiler, since the Java side does little; an empty system

@@ -125,28 +125,35 @@ struct JniBackend::Lang {
               isPrimitive = nullptr, memberName = nullptr, memberModifiers = nullptr,
               parameterTypes = nullptr, returnType = nullptr, fieldModifiers = nullptr,
               fieldType = nullptr, toString = nullptr, booleanValue = nullptr,
-              newProxyInstance = nullptr, handlerInit = nullptr;
+              newProxyInstance = nullptr, handlerInit = nullptr, getCause = nullptr;
 
-    // The pending exception's text; clears it.
+    // The pending exception's text, with its causes (an initializer's failure is in its cause);
+    // clears it.
     std::string TakeException(JNIEnv* env) const {
         jthrowable thrown = env->ExceptionOccurred();
         env->ExceptionClear();
         if (!thrown)
             return "no exception";
-        auto text = static_cast<jstring>(env->CallObjectMethod(thrown, toString));
         std::string result;
-        if (env->ExceptionCheck()) {
-            env->ExceptionClear();
-            result = "a Java exception whose text can't be read";
-        } else {
-            result = ToUtf8(env, text);
+        for (int depth = 0; thrown && depth < 4; ++depth) {
+            auto text = static_cast<jstring>(env->CallObjectMethod(thrown, toString));
+            std::string line = env->ExceptionCheck() ? std::string() : ToUtf8(env, text);
+            if (env->ExceptionCheck() || line.empty()) {
+                env->ExceptionClear();
+                line = "a Java exception whose text can't be read";
+            }
+            result += depth == 0 ? line : " (caused by " + line + ")";
+            auto cause = static_cast<jthrowable>(env->CallObjectMethod(thrown, getCause));
             if (env->ExceptionCheck()) {
                 env->ExceptionClear();
-                result = "a Java exception whose text can't be read";
+                cause = nullptr;
             }
+            env->DeleteLocalRef(text);
+            env->DeleteLocalRef(thrown);
+            thrown = cause;
         }
-        env->DeleteLocalRef(text);
-        env->DeleteLocalRef(thrown);
+        if (thrown)
+            env->DeleteLocalRef(thrown);
         return result;
     }
     // True, with the exception's text in `error`, when the last call threw.
@@ -343,6 +350,10 @@ Result<std::shared_ptr<JniBackend>> JniBackend::Create(std::shared_ptr<VmLink> l
     l.fieldModifiers = method(l.fieldClass, "getModifiers", "()I");
     l.fieldType = method(l.fieldClass, "getType", "()Ljava/lang/Class;");
     l.toString = method(l.objectClass, "toString", "()Ljava/lang/String;");
+    jclass throwableClass = global("java/lang/Throwable");
+    l.getCause = method(throwableClass, "getCause", "()Ljava/lang/Throwable;");
+    if (throwableClass)
+        env->DeleteGlobalRef(throwableClass);
     l.booleanValue = method(l.booleanClass, "booleanValue", "()Z");
     l.newProxyInstance =
         method(l.proxyClass, "newProxyInstance",
@@ -784,11 +795,18 @@ Result<RefId> JniBackend::GetStaticObject(RefId classRef, std::string_view field
         if (m_lang->Threw(env, error) || !reflected) {
             resolved.error = cls.name + " has no static field " + std::string(field);
         } else {
-            const jint modifiers = env->CallIntMethod(reflected, m_lang->fieldModifiers);
-            auto type = static_cast<jclass>(env->CallObjectMethod(reflected, m_lang->fieldType));
-            const bool primitive =
-                type && env->CallBooleanMethod(type, m_lang->isPrimitive) == JNI_TRUE;
-            if (m_lang->Threw(env, error)) {
+            const Lang& l = *m_lang;
+            jint modifiers = 0;
+            jclass type = nullptr;
+            bool primitive = false;
+            const bool threw =
+                (modifiers = env->CallIntMethod(reflected, l.fieldModifiers),
+                 l.Threw(env, error)) ||
+                (type = static_cast<jclass>(env->CallObjectMethod(reflected, l.fieldType)),
+                 l.Threw(env, error)) ||
+                (primitive = env->CallBooleanMethod(type, l.isPrimitive) == JNI_TRUE,
+                 l.Threw(env, error));
+            if (threw) {
                 resolved.error = Fault(cls.name, field, error);
             } else if ((modifiers & kStaticModifier) == 0 || primitive) {
                 resolved.error = cls.name + " has no static object field " + std::string(field);

@@ -107,6 +107,18 @@ public class Contract {
         }
     }
 
+    private static Listener kept;
+
+    /** Holds on to the listener, as a plugin holds its callbacks. */
+    public static synchronized void Keep(Listener listener) {
+        kept = listener;
+    }
+
+    /** Whether the kept listener's onNothing went through without an exception. */
+    public static synchronized boolean CallKeptCatching() {
+        return kept != null && CallCatching(kept);
+    }
+
     /** The three methods of Object on a proxy, as collections would use them. */
     public static boolean BehavesAsObject(Object proxy, Object other) {
         return proxy.equals(proxy) && !proxy.equals(other) && !proxy.equals(null)
