@@ -116,9 +116,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     if (!options.headless)
         desktop::InstallUrlOpener();
 
-    auto transport = std::make_shared<web::CurlTransport>();
-    web::SetTransport(transport);
     // The phone's side: the game, the app's plugin and the content opener. Outlives the engine.
+    // Made before the web layer's thread: the Java VM's start may change the environment.
     const desktop::DesktopBridgeOptions bridgeOptions{
         options.minecraftDir, options.noMinecraft, {}};
     std::unique_ptr<desktop::DesktopBridge> desktopBridge;
@@ -131,6 +130,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     } else {
         desktopBridge = desktop::InstallDesktopBridge(bridgeOptions);
     }
+    auto transport = std::make_shared<web::CurlTransport>();
+    web::SetTransport(transport);
     auto ads = simads::ParseSimulatedAdsOptions(options.ads);
     if (!ads.ok)
         return Fail("--ads: " + ads.error);

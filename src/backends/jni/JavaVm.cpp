@@ -1,11 +1,15 @@
 #include "backends/jni/JavaVm.h"
 
 #include <dlfcn.h>
+#include <langinfo.h>
+#include <locale.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "backends/jni/JniStrings.h"
 #include "backends/jni/VmLink.h"
@@ -59,6 +63,56 @@ jint JNICALL PrintHook(FILE*, const char* format, va_list args) {
     for (const std::string& line : complete)
         engine::Log::Warning("Java VM: " + line);
     return n;
+}
+
+// Java names files in the encoding of the environment's locale, and a phone's is UTF-8. Under a
+// locale that isn't (no LANG means "C", that is ASCII) every name outside ASCII would be refused,
+// so the VM starts under C.UTF-8 and the environment is put back right after. The VM itself
+// leaves the process's locale as it was.
+class Utf8LocaleForVm {
+public:
+    Utf8LocaleForVm() {
+        locale_t current = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        const bool utf8 = current && std::strcmp(::nl_langinfo_l(CODESET, current), "UTF-8") == 0;
+        if (current)
+            ::freelocale(current);
+        if (utf8)
+            return;
+        if (const char* all = std::getenv("LC_ALL"))
+            m_saved = all;
+        m_changed = ::setenv("LC_ALL", "C.UTF-8", 1) == 0;
+    }
+    ~Utf8LocaleForVm() {
+        if (!m_changed)
+            return;
+        if (m_saved)
+            ::setenv("LC_ALL", m_saved->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+    }
+    Utf8LocaleForVm(const Utf8LocaleForVm&) = delete;
+    Utf8LocaleForVm& operator=(const Utf8LocaleForVm&) = delete;
+
+private:
+    std::optional<std::string> m_saved;
+    bool m_changed = false;
+};
+
+std::string SystemProperty(JNIEnv* env, const char* name) {
+    std::string value = "?";
+    env->PushLocalFrame(4);
+    jclass system = env->FindClass("java/lang/System");
+    jmethodID property = system ? env->GetStaticMethodID(system, "getProperty",
+                                                         "(Ljava/lang/String;)Ljava/lang/String;")
+                                : nullptr;
+    jstring key = property ? env->NewStringUTF(name) : nullptr;
+    auto text =
+        key ? static_cast<jstring>(env->CallStaticObjectMethod(system, property, key)) : nullptr;
+    if (!env->ExceptionCheck() && text)
+        value = ToUtf8(env, text);
+    env->ExceptionClear();
+    env->PopLocalFrame(nullptr);
+    return value;
 }
 
 std::mutex g_startMutex;
@@ -155,23 +209,6 @@ jobject NewClassLoader(JNIEnv* env, const std::vector<std::filesystem::path>& ja
     return loader;
 }
 
-std::string JavaVersion(JNIEnv* env) {
-    std::string version = "?";
-    env->PushLocalFrame(4);
-    jclass system = env->FindClass("java/lang/System");
-    jmethodID property = system ? env->GetStaticMethodID(system, "getProperty",
-                                                         "(Ljava/lang/String;)Ljava/lang/String;")
-                                : nullptr;
-    jstring key = property ? env->NewStringUTF("java.version") : nullptr;
-    auto value =
-        key ? static_cast<jstring>(env->CallStaticObjectMethod(system, property, key)) : nullptr;
-    if (!env->ExceptionCheck() && value)
-        version = ToUtf8(env, value);
-    env->ExceptionClear();
-    env->PopLocalFrame(nullptr);
-    return version;
-}
-
 }  // namespace
 
 bridge::Result<std::shared_ptr<JavaVm>> JavaVm::Start(const JavaVmOptions& options) {
@@ -207,7 +244,11 @@ bridge::Result<std::shared_ptr<JavaVm>> JavaVm::Start(const JavaVmOptions& optio
 
     JavaVM* vm = nullptr;
     void* env = nullptr;
-    const jint created = create.Value()(&vm, &env, &args);
+    jint created = JNI_ERR;
+    {
+        Utf8LocaleForVm utf8;
+        created = create.Value()(&vm, &env, &args);
+    }
     // Whatever happened, HotSpot won't take a second attempt.
     g_started = true;
     if (created != JNI_OK)
@@ -221,7 +262,12 @@ bridge::Result<std::shared_ptr<JavaVm>> JavaVm::Start(const JavaVmOptions& optio
         vm->DestroyJavaVM();
         return R::Fail(error);
     }
-    return R::Ok(std::shared_ptr<JavaVm>(new JavaVm(std::move(link), loader, JavaVersion(jenv))));
+    if (const std::string names = SystemProperty(jenv, "sun.jnu.encoding"); names != "UTF-8") {
+        engine::Log::Warning("Java VM: file names are in " + names +
+                             ", so names outside it can't be used");
+    }
+    return R::Ok(std::shared_ptr<JavaVm>(
+        new JavaVm(std::move(link), loader, SystemProperty(jenv, "java.version"))));
 }
 
 JavaVm::JavaVm(std::shared_ptr<VmLink> link, jobject loader, std::string version)

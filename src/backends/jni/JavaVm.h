@@ -31,7 +31,8 @@ struct JavaVmOptions {
 
 class JavaVm {
 public:
-    // Starts the VM on the calling thread, which stays attached to it.
+    // Starts the VM on the calling thread, which stays attached to it. Call it before other
+    // threads read the environment: under a locale that isn't UTF-8 it is changed meanwhile.
     static bridge::Result<std::shared_ptr<JavaVm>> Start(const JavaVmOptions& options);
     // Waits for calls in flight, refuses new ones and destroys the VM. Java threads still running
     // must be daemons (the stand-ins' are), or this waits for them.

@@ -318,3 +318,21 @@ TEST_F(DesktopBridgeTest, HandlesAndShutdownGiveEverythingBack) {
 }
 
 }  // namespace
+
+#include "StandInContract.h"
+
+namespace standintest {
+namespace {
+
+struct CppStandIns {
+    using Bridge = desktop::DesktopBridge;
+    std::unique_ptr<Bridge> Install(const desktop::DesktopBridgeOptions& options) {
+        return desktop::InstallDesktopBridge(options);
+    }
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Cpp, StandInContract, CppStandIns);
+
+}  // namespace standintest

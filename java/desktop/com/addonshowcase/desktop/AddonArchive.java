@@ -6,6 +6,7 @@ import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
@@ -262,7 +263,12 @@ final class AddonArchive implements AutoCloseable {
             if (relative.isEmpty() || relative.equals("/")) {
                 continue;
             }
-            Path target = folder.resolve(pack.folder).resolve(relative);
+            Path target;
+            try {
+                target = folder.resolve(pack.folder).resolve(relative);
+            } catch (InvalidPathException e) {
+                throw new Failure(fileName + ": " + name + ": " + e.getReason());
+            }
             if (name.endsWith("/")) {
                 createDirectories(target);
                 continue;

@@ -3,6 +3,7 @@ package com.addonshowcase.desktop;
 import com.addonshowcase.engine.Player;
 import com.addonshowcase.engine.PlayerActivity;
 import com.mcpe.mcplugin.McPluginCallback;
+import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
@@ -129,6 +130,8 @@ public final class StandIns {
             return null;
         } catch (AddonArchive.Failure e) {
             return e.getMessage();
+        } catch (InvalidPathException e) {
+            return "cannot read " + path + ": " + e.getReason();
         }
     }
 
@@ -171,13 +174,14 @@ public final class StandIns {
             return;
         }
         worker.post(() -> {
-            Path file = Paths.get(path);
-            String name = file.getFileName() != null ? file.getFileName().toString() : path;
+            String name = path.substring(path.lastIndexOf('/') + 1);
             try {
-                Path imported = game.importArchive(file, "");
+                Path imported = game.importArchive(Paths.get(path), "");
                 Host.log(Host.INFO, "Minecraft: imported " + name + " into " + imported);
             } catch (AddonArchive.Failure e) {
                 Host.log(Host.WARNING, "Minecraft: could not import " + name + ": " + e.getMessage());
+            } catch (InvalidPathException e) {
+                Host.log(Host.WARNING, "Minecraft: could not import " + name + ": " + e.getReason());
             }
         });
     }

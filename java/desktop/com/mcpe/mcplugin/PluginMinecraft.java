@@ -51,7 +51,14 @@ public final class PluginMinecraft {
                 answer(s, "unknown content-provider authority \"" + authority + "\"");
                 return;
             }
-            answer(s, s.tryImport(path, saveFileName));
+            String failure;
+            try {
+                failure = s.tryImport(path, saveFileName);
+            } catch (RuntimeException e) {
+                // Whatever goes wrong, the app waits for an answer.
+                failure = e.toString();
+            }
+            answer(s, failure);
         });
         if (!posted) {
             throw new IllegalStateException("the plugin has shut down");
