@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Process start to the end of the first frame of the headless app (the run ends after it), and
-# its peak memory. Usage: bench/startup.sh BINARY [RUNS]
+# its peak memory. Usage: bench/startup.sh BINARY [RUNS [APP ARGUMENTS...]], e.g. --bridge jni.
 set -euo pipefail
 app="$1"; runs="${2:-20}"
 data=$(mktemp -d); trap 'rm -rf "$data"' EXIT
-args=(--headless --fixed-step 0.02 --frames 1 --data-dir "$data" --set InternetHelper.probeHost=127.0.0.1:1)
+args=(--headless --fixed-step 0.02 --frames 1 --data-dir "$data" --set InternetHelper.probeHost=127.0.0.1:1 "${@:3}")
 python3 - "$app" "$runs" "${args[@]}" <<'PY'
 import statistics, subprocess, sys, time
 app, runs, args = sys.argv[1], int(sys.argv[2]), sys.argv[3:]

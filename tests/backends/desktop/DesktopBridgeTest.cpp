@@ -333,6 +333,6 @@ struct CppStandIns {
 
 }  // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Cpp, StandInContract, CppStandIns);
+INSTANTIATE_TYPED_TEST_SUITE_P(CppStandIns, StandInContract, CppStandIns);
 
 }  // namespace standintest

@@ -110,6 +110,18 @@ public:
                          auto listener = Listener(backend, args[0]);
                          return R::Ok(listener && listener->Invoke("onNothing", {}).IsOk());
                      });
+        DefineStatic("CallRepeatedly", ReturnKind::Void, {Param::Object, Param::String},
+                     [this](desktop::DesktopBackend& backend, auto args) {
+                         auto listener = Listener(backend, args[0]);
+                         if (!listener)
+                             return R::Fail(Fault("CallRepeatedly", "null listener"));
+                         const int times = std::stoi(std::get<std::string>(args[1]));
+                         std::thread([&] {
+                             for (int i = 0; i < times; ++i)
+                                 (void)listener->Invoke("onNothing", {});
+                         }).join();
+                         return R::Ok({});
+                     });
         DefineStatic("Keep", ReturnKind::Void, {Param::Object},
                      [this](desktop::DesktopBackend& backend, auto args) {
                          std::lock_guard lock(m_mutex);

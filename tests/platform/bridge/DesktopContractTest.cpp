@@ -29,6 +29,6 @@ struct DesktopSide {
 
 }  // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Desktop, BridgeContract, DesktopSide);
+INSTANTIATE_TYPED_TEST_SUITE_P(DesktopBackend, BridgeContract, DesktopSide);
 
 }  // namespace bridgetest

@@ -22,6 +22,6 @@ struct JavaStandIns {
 
 }  // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Java, StandInContract, JavaStandIns);
+INSTANTIATE_TYPED_TEST_SUITE_P(JavaStandIns, StandInContract, JavaStandIns);
 
 }  // namespace standintest

@@ -37,6 +37,6 @@ struct JniSide {
 
 }  // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Jni, BridgeContract, JniSide);
+INSTANTIATE_TYPED_TEST_SUITE_P(JniBackend, BridgeContract, JniSide);
 
 }  // namespace bridgetest
