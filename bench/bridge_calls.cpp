@@ -2,7 +2,7 @@
 // backend (a Java VM), in one run so their ratio holds under the machine's load:
 //  - a static call returning a bool, from the app's thread, to a method that just returns its
 //    argument, and to the plugin's "IsMcpeInstalled" (which asks the file system);
-//  - a proxy call from the other side's own thread (a Java thread for JNI), batched 10 000 calls
+//  - a proxy call from the other side's own thread (a Java thread for JNI), batched 100 000 calls
 //    to a thread; the thread's start is spread over them.
 
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kBatch = 10000;
+constexpr int kBatch = 100000;
 
 class QuietListener : public bridge::InterfaceProxy {
 public:

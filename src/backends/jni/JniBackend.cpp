@@ -244,18 +244,24 @@ namespace {
 jstring JNICALL NativeInvoke(JNIEnv* env, jclass, jlong peerId, jstring interfaceName,
                              jstring method, jobjectArray args) {
     const std::string methodName = ToUtf8(env, method);
-    const std::string prefix = ToUtf8(env, interfaceName) + "." + methodName + ": ";
     if (env->ExceptionCheck())
         return nullptr;
+    // Only a failure needs the interface's name.
+    auto fail = [&](std::string_view why) {
+        std::string text = ToUtf8(env, interfaceName);
+        return env->ExceptionCheck()
+                   ? nullptr
+                   : NewJavaString(env, text + "." + methodName + ": " + std::string(why));
+    };
     PeerTable::Peer peer;
     std::shared_ptr<bridge::InterfaceProxy> target;
     if (Peers().Find(static_cast<std::uint64_t>(peerId), peer))
         target = peer.target.lock();
     if (!target)
-        return NewJavaString(env, prefix + "the proxy is gone");
+        return fail("the proxy is gone");
     std::shared_ptr<JniBackend> backend = peer.backend.lock();
     if (!backend)
-        return NewJavaString(env, prefix + "the bridge is gone");
+        return fail("the bridge is gone");
     std::string failure = backend->InvokeFromJava(env, *target, methodName, args);
     return failure.empty() ? nullptr : NewJavaString(env, failure);
 }

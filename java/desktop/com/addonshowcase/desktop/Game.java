@@ -5,8 +5,8 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
-import java.security.SecureRandom;
 import java.util.Comparator;
+import java.util.concurrent.ThreadLocalRandom;
 import java.util.stream.Stream;
 
 /**
@@ -17,8 +17,6 @@ import java.util.stream.Stream;
  * without its extension.
  */
 final class Game {
-    private static final SecureRandom RANDOM = new SecureRandom();
-
     private final Path folder;
     private volatile boolean switchedOff;
 
@@ -44,9 +42,10 @@ final class Game {
                 && name.indexOf('\0') < 0;
     }
 
-    // A sibling no other import uses, hidden so a half-made one never looks like an add-on.
+    // A sibling no other import uses, hidden so a half-made one never looks like an add-on. Only
+    // unique, not secret: a secure generator would cost the VM's start tens of milliseconds.
     private Path freshSibling(String name, String purpose) {
-        return folder.resolve("." + name + "." + purpose + "-" + Integer.toUnsignedString(RANDOM.nextInt()));
+        return folder.resolve("." + name + "." + purpose + "-" + Integer.toUnsignedString(ThreadLocalRandom.current().nextInt()));
     }
 
     /** Blocks while it unpacks; returns the folder the packs went to. */

@@ -33,7 +33,12 @@ public final class StandIns {
     private StandIns(Path gameFolder, boolean noMinecraft, List<String> installedApps) {
         this.game = new Game(gameFolder, noMinecraft);
         this.installedApps = installedApps;
-        this.activity = new PlayerActivity(this::viewFile);
+        this.activity = new PlayerActivity(new PlayerActivity.FileViewer() {
+            @Override
+            public void view(PlayerActivity from, String path) {
+                viewFile(path);
+            }
+        });
     }
 
     private static List<String> lines(String text) {
@@ -165,7 +170,7 @@ public final class StandIns {
 
     // The phone would open the file with the game through an intent; here the game stand-in
     // imports it under the file's name, on the stand-ins' thread. Nothing is reported back.
-    private void viewFile(PlayerActivity from, String path) {
+    private void viewFile(String path) {
         synchronized (this) {
             opened.add(path);
         }

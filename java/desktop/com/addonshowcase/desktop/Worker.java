@@ -26,7 +26,13 @@ final class Worker {
     private boolean stopping;
 
     Worker(String name) {
-        thread = new Thread(this::run, name);
+        // A class rather than a method reference: the VM's first lambda costs its start time.
+        thread = new Thread(new Runnable() {
+            @Override
+            public void run() {
+                loop();
+            }
+        }, name);
         thread.setDaemon(true);
         thread.start();
     }
@@ -72,7 +78,7 @@ final class Worker {
         }
     }
 
-    private void run() {
+    private void loop() {
         while (true) {
             Job job;
             synchronized (this) {
