@@ -659,7 +659,18 @@ std::shared_ptr<const JniBackend::Callable> JniBackend::Resolve(JNIEnv* env, Cla
     return it->second;
 }
 
-std::string JniBackend::ToJava(JNIEnv* env, const ClassInfo&, const Callable& callable,
+std::string JniBackend::Prepare(JNIEnv* env, ClassInfo& cls, std::string_view name,
+                                std::span<const bridge::Value> args, bridge::ReturnKind kind,
+                                bool constructor, jmethodID& id, std::vector<jvalue>& out) {
+    auto callable = Resolve(env, cls, name, args, kind, constructor);
+    if (!callable->error.empty())
+        return callable->error;
+    id = callable->id;
+    std::string mismatch = ToJava(env, *callable, args, out);
+    return mismatch.empty() ? mismatch : Fault(cls.name, name, mismatch);
+}
+
+std::string JniBackend::ToJava(JNIEnv* env, const Callable& callable,
                                std::span<const bridge::Value> args, std::vector<jvalue>& out) {
     out.assign(args.size(), jvalue{});
     for (size_t i = 0; i < args.size(); ++i) {
@@ -712,13 +723,13 @@ Result<RefId> JniBackend::NewObject(RefId classRef, std::span<const bridge::Valu
         return R::Fail(info.Error());
     ClassInfo& cls = *info.Value();
     LocalFrame frame(env, args.size() + 2);
-    auto callable = Resolve(env, cls, "<init>", args, bridge::ReturnKind::Void, true);
-    if (!callable->error.empty())
-        return R::Fail(callable->error);
+    jmethodID id = nullptr;
     std::vector<jvalue> values;
-    if (std::string mismatch = ToJava(env, cls, *callable, args, values); !mismatch.empty())
-        return R::Fail(Fault(cls.name, "<init>", mismatch));
-    jobject made = env->NewObjectA(cls.global, callable->id, values.data());
+    const std::string unfit =
+        Prepare(env, cls, "<init>", args, bridge::ReturnKind::Void, true, id, values);
+    if (!unfit.empty())
+        return R::Fail(unfit);
+    jobject made = env->NewObjectA(cls.global, id, values.data());
     std::string error;
     if (m_lang->Threw(env, error))
         return R::Fail(Fault(cls.name, "<init>", error));
@@ -755,17 +766,16 @@ Result<bridge::Returned> JniBackend::CallStatic(RefId classRef, std::string_view
         return R::Fail(info.Error());
     ClassInfo& cls = *info.Value();
     LocalFrame frame(env, args.size() + 2);
-    auto callable = Resolve(env, cls, method, args, kind, false);
-    if (!callable->error.empty())
-        return R::Fail(callable->error);
+    jmethodID id = nullptr;
     std::vector<jvalue> values;
-    if (std::string mismatch = ToJava(env, cls, *callable, args, values); !mismatch.empty())
-        return R::Fail(Fault(cls.name, method, mismatch));
+    if (std::string unfit = Prepare(env, cls, method, args, kind, false, id, values);
+        !unfit.empty())
+        return R::Fail(unfit);
     bridge::Returned returned;
     if (kind == bridge::ReturnKind::Bool) {
-        returned = env->CallStaticBooleanMethodA(cls.global, callable->id, values.data()) != 0;
+        returned = env->CallStaticBooleanMethodA(cls.global, id, values.data()) != 0;
     } else {
-        env->CallStaticVoidMethodA(cls.global, callable->id, values.data());
+        env->CallStaticVoidMethodA(cls.global, id, values.data());
     }
     std::string error;
     if (m_lang->Threw(env, error))

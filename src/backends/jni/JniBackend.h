@@ -94,9 +94,13 @@ private:
     std::shared_ptr<const Callable> Resolve(JNIEnv* env, ClassInfo& cls, std::string_view name,
                                             std::span<const bridge::Value> args,
                                             bridge::ReturnKind kind, bool constructor);
+    // The method (or constructor) and the values of one call; else why they don't fit.
+    std::string Prepare(JNIEnv* env, ClassInfo& cls, std::string_view name,
+                        std::span<const bridge::Value> args, bridge::ReturnKind kind,
+                        bool constructor, jmethodID& id, std::vector<jvalue>& out);
     // Fills `out` for the call; a failure says which argument doesn't fit.
-    std::string ToJava(JNIEnv* env, const ClassInfo& cls, const Callable& callable,
-                       std::span<const bridge::Value> args, std::vector<jvalue>& out);
+    std::string ToJava(JNIEnv* env, const Callable& callable, std::span<const bridge::Value> args,
+                       std::vector<jvalue>& out);
 
     const std::shared_ptr<VmLink> m_link;
     const std::unique_ptr<Lang> m_lang;
