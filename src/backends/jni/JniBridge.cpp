@@ -13,6 +13,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/ExternalWork.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/PromptExit.h"
 
 namespace jni {
 
@@ -152,11 +153,22 @@ JniBridge::JniBridge(std::shared_ptr<JavaVm> vm, std::shared_ptr<JniBackend> bac
 JniBridge::~JniBridge() {
     if (bridge::GetBackend() == m_backend)
         bridge::SetBackend(nullptr);
+    // A running import gets until the app's exit deadline, as the C++ stand-ins' thread does.
+    const auto deadline = engine::PromptExit::Deadline();
+    std::string wait = "-1";
+    if (deadline != engine::PromptExit::Clock::time_point::max()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - engine::PromptExit::Clock::now());
+        wait = std::to_string(std::max<long long>(left.count(), 0));
+    }
     auto standIns = m_backend->FindClass(kStandIns);
     if (standIns) {
         bridge::ClassHandle cls(bridge::Reference(m_backend, standIns.Value()));
-        if (auto stopped = cls.CallStatic("Stop"); !stopped)
+        auto stopped = cls.CallStatic<bool>("StopWithin", {wait});
+        if (!stopped)
             engine::Log::Warning("The Java stand-ins did not stop: " + stopped.Error());
+        else if (!stopped.Value())
+            engine::PromptExit::NoteAbandoned();
     }
 }
 

@@ -62,10 +62,16 @@ public final class StandIns {
 
     /** A running import finishes; queued ones are dropped unanswered. */
     public static synchronized void Stop() {
+        StopWithin("-1");
+    }
+
+    /**
+     * As Stop, but waits for a running import only `millis` (none: forever): whether the
+     * stand-ins' thread has ended. The app ends promptly, as with the C++ stand-ins.
+     */
+    public static synchronized boolean StopWithin(String millis) {
         StandIns running = current;
-        if (running != null) {
-            running.worker.shutdown();
-        }
+        return running == null || running.worker.shutdown(Long.parseLong(millis));
     }
 
     public static void SetNoMinecraft(boolean noMinecraft) {

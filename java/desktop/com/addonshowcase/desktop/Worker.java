@@ -51,7 +51,11 @@ final class Worker {
         return queue.isEmpty() && !running;
     }
 
-    void shutdown() {
+    /**
+     * Stops taking jobs and waits for the running one for at most `waitMillis` (forever when
+     * negative): whether the thread has ended.
+     */
+    boolean shutdown(long waitMillis) {
         List<Job> dropped;
         synchronized (this) {
             stopping = true;
@@ -63,12 +67,17 @@ final class Worker {
             Host.endWork(job.work);
         }
         if (Thread.currentThread() == thread) {
-            return;
+            return false;
         }
+        final long deadline = System.nanoTime() + Math.max(waitMillis, 0) * 1_000_000L;
         boolean interrupted = false;
         while (thread.isAlive()) {
+            long left = (deadline - System.nanoTime()) / 1_000_000L;
+            if (waitMillis >= 0 && left <= 0) {
+                break;
+            }
             try {
-                thread.join();
+                thread.join(waitMillis >= 0 ? left : 0);
             } catch (InterruptedException e) {
                 interrupted = true;
             }
@@ -76,6 +85,7 @@ final class Worker {
         if (interrupted) {
             Thread.currentThread().interrupt();
         }
+        return !thread.isAlive();
     }
 
     private void loop() {
