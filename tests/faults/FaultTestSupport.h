@@ -21,7 +21,7 @@ namespace faulttest {
 // install shows.
 inline const char* kInstallScene = R"({"objects": [
   {"name": "Managers", "components": [
-     {"type": "Core", "modName": "showcase-addon.mcaddon", "modFileName": "Showcase Add-on"},
+     {"type": "Core", "modName": "glimmer-caves.mcaddon", "modFileName": "Glimmer Caves"},
      {"type": "WindowsManager", "privacyPolicyScreen": "UI/Policy", "mainMenuScreen": "UI/Menu",
       "watchAdPopup": "UI/WatchAd", "installMinecraftPopup": "UI/InstallMinecraft",
       "savingScreen": "UI/Saving", "savingResult": "UI/SaveResult"},

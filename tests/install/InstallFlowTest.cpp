@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // install shows. The add-on's names are the app's own.
 const char* kInstallScene = R"({"objects": [
   {"name": "Managers", "components": [
-     {"type": "Core", "modName": "showcase-addon.mcaddon", "modFileName": "Showcase Add-on"},
+     {"type": "Core", "modName": "glimmer-caves.mcaddon", "modFileName": "Glimmer Caves"},
      {"type": "WindowsManager", "privacyPolicyScreen": "UI/Policy", "mainMenuScreen": "UI/Menu",
       "watchAdPopup": "UI/WatchAd", "installMinecraftPopup": "UI/InstallMinecraft",
       "savingScreen": "UI/Saving", "savingResult": "UI/SaveResult"},
@@ -89,8 +89,7 @@ TEST(InstallFlow, InstallWithoutAConnectionOpensTheBundledAddOnInTheGame) {
     EXPECT_EQ(flow.app.bridge->OpenContentCalls(),
               std::vector<std::string>{flow.app.CopiedAddon().string()});
     ASSERT_TRUE(flow.app.bridge->WaitUntilIdle());
-    EXPECT_TRUE(fs::exists(flow.app.gameDir / "showcase-addon" / "ShowcaseBP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(flow.app.gameDir / "showcase-addon" / "ShowcaseRP" / "manifest.json"));
+    EXPECT_TRUE(installtest::HasBundledPacks(flow.app.gameDir));
     flow.app.engine.RunFor(0.2);
     EXPECT_FALSE(flow.IsShown("UI/SaveResult")) << "the open path reports nothing";
 }
@@ -103,10 +102,9 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
     // The flag is clear while the saving popup waits for the plugin.
     EXPECT_TRUE(flow.IsShown("UI/Saving"));
     EXPECT_EQ(flow.SavingOrder(), 9);
-    EXPECT_EQ(
-        flow.app.bridge->ApplyModCalls(),
-        (std::vector<desktop::ApplyModCall>{{flow.app.CopiedAddon().string(), "Showcase Add-on",
-                                             "com.addonshowcase.app.provider"}}));
+    EXPECT_EQ(flow.app.bridge->ApplyModCalls(),
+              (std::vector<desktop::ApplyModCall>{{flow.app.CopiedAddon().string(), "Glimmer Caves",
+                                                   "com.addonshowcase.app.provider"}}));
 
     ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));
     EXPECT_FALSE(flow.IsShown("UI/Saving"));
@@ -114,8 +112,7 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
     EXPECT_EQ(flow.ResultText(), "Saved");
     EXPECT_EQ(threads->ThreadOf("MinecraftCallback onSuccess"), std::this_thread::get_id())
         << "Core's handler ran on the main thread";
-    EXPECT_TRUE(fs::exists(flow.app.gameDir / "Showcase Add-on" / "ShowcaseBP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(flow.app.gameDir / "Showcase Add-on" / "ShowcaseRP" / "manifest.json"));
+    EXPECT_TRUE(installtest::HasBundledPacks(flow.app.gameDir));
 }
 
 TEST(InstallFlow, InstallWithTheGameMissingAsksForTheGameAndLeavesTheFlagClear) {

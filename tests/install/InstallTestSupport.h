@@ -22,8 +22,18 @@ namespace installtest {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kAddonName = "showcase-addon.mcaddon";
+inline constexpr const char* kAddonName = "glimmer-caves.mcaddon";
 inline const fs::path kBundledAddon = fs::path(ADDON_SOURCE_DIR) / "assets" / "addons" / kAddonName;
+// Where the game keeps the bundled add-on's two packs: it knows them by their manifests' uuids.
+inline const fs::path kBundledBehaviourPack =
+    fs::path("behavior_packs") / "a73274ac-730a-496a-a29b-b4467d0b2fcb";
+inline const fs::path kBundledResourcePack =
+    fs::path("resource_packs") / "17fb83dd-8dd9-4d84-b9c1-e422797af1df";
+
+inline bool HasBundledPacks(const fs::path& game) {
+    return fs::exists(game / kBundledBehaviourPack / "manifest.json") &&
+           fs::exists(game / kBundledResourcePack / "manifest.json");
+}
 
 // A fixed-step engine with the real web layer, temporary data and asset folders (the assets hold
 // the bundled add-on) and the desktop bridge with a temporary game folder.
@@ -48,7 +58,7 @@ public:
         engine::Application::SetPersistentDataPath(dataDir.string());
         engine::Application::SetAssetsPath(assetsDir.string());
         if (options.bridge)
-            bridge = desktop::InstallDesktopBridge({gameDir, false, {}});
+            bridge = desktop::InstallDesktopBridge({.minecraftDir = gameDir});
     }
     ~InstallFixture() {
         engine.GetScene().Clear();

@@ -137,8 +137,7 @@ TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     EXPECT_EQ(outcomes.successes, 1);
     EXPECT_EQ(outcomes.thread, std::this_thread::get_id());
     EXPECT_TRUE(log->Contains("MinecraftCallback onSuccess"));
-    EXPECT_TRUE(fs::exists(app.gameDir / "Showcase Save" / "ShowcaseBP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(app.gameDir / "Showcase Save" / "ShowcaseRP" / "manifest.json"));
+    EXPECT_TRUE(installtest::HasBundledPacks(app.gameDir));
 }
 
 TEST(MinecraftPlugin, ManualInstallWithoutTheGameEndsWithThePluginsError) {
@@ -168,8 +167,7 @@ TEST(MinecraftPlugin, InstallByOpeningReplacesTheCopyAndHandsItToTheOpener) {
     EXPECT_EQ(app.bridge->OpenContentCalls(), std::vector<std::string>{app.CopiedAddon().string()});
     EXPECT_TRUE(app.bridge->ApplyModCalls().empty());
     ASSERT_TRUE(app.bridge->WaitUntilIdle());
-    EXPECT_TRUE(fs::exists(app.gameDir / "showcase-addon" / "ShowcaseBP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(app.gameDir / "showcase-addon" / "ShowcaseRP" / "manifest.json"));
+    EXPECT_TRUE(installtest::HasBundledPacks(app.gameDir));
 }
 
 // A read that fails must not reach the plugin or the opener, must leave what was there, and must

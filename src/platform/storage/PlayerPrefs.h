@@ -16,7 +16,7 @@ public:
     // Replaces the values in memory with the file's. A missing file gives empty preferences; a
     // corrupt one is moved aside to `<file>.corrupt-<UTC time>` with a warning, so nothing the
     // user had is destroyed. Non-string values in an otherwise valid file are skipped with a
-    // warning.
+    // warning. Removes the temporary copies a killed save left beside the file.
     void Load();
 
     bool HasKey(std::string_view key) const;
