@@ -69,15 +69,11 @@ bool WaitReadable(int fd, int milliseconds) {
     return ::poll(&entry, 1, milliseconds) == 1;
 }
 
-int RemoveTempFiles(const fs::path& folder) {
-    int removed = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with("prefs.json.tmp-")) {
-            fs::remove(entry.path());
-            ++removed;
-        }
-    }
-    return removed;
+int CountTempFiles(const fs::path& folder) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        count += entry.path().filename().string().starts_with("prefs.json.tmp-");
+    return count;
 }
 
 // Kills a process that saves the prefs in a loop at a random moment, over and over. The file must
@@ -132,9 +128,12 @@ TEST(FaultPrefsKill, AKilledSaveLeavesTheOldOrTheNewValueInFull) {
 
         const std::uint32_t old = reports.size() > 1 ? reports.back() : committed;
         savesFinished += reports.size() - 1;
+        const int leftByKill = CountTempFiles(dir.Path());
         engine::ScopedLogCapture log;
         engine::PlayerPrefs loaded(path);
         loaded.Load();
+        ASSERT_EQ(CountTempFiles(dir.Path()), 0)
+            << "trial " << trial << ": the load sweeps the temporary file a kill left";
         const std::string counterText = loaded.GetString("counter");
         const std::uint32_t counter =
             static_cast<std::uint32_t>(std::strtoul(counterText.c_str(), nullptr, 10));
@@ -146,12 +145,13 @@ TEST(FaultPrefsKill, AKilledSaveLeavesTheOldOrTheNewValueInFull) {
             << "trial " << trial << ": holds " << counter << ", the last finished save was " << old;
         (counter == old ? oldValues : newValues)++;
         committed = counter;
-        tempFilesLeft += RemoveTempFiles(dir.Path());
+        tempFilesLeft += leftByKill;
     }
 
     std::printf(
         "[ FAULT    ] prefs killed while saving: %d trials, %d old value, %d new value, 0 damaged; "
-        "%llu saves finished in all, %d temporary files left by kills; kill delay 0-%lld us, "
+        "%llu saves finished in all, %d temporary files left by kills and swept by the next load; "
+        "kill delay 0-%lld us, "
         "seed %u\n",
         kTrials, oldValues, newValues, static_cast<unsigned long long>(savesFinished),
         tempFilesLeft, static_cast<long long>(maxDelay.count()), seed);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "InstallTestSupport.h"
 #include "core/Core.h"
 #include "platform/engine/GameObject.h"
@@ -44,7 +46,9 @@ const char* kInstallScene = R"({"objects": [
 // Installs without a connection: the probe goes to a closed loopback port.
 class InstallFlow {
 public:
-    explicit InstallFlow(InstallFixture::Options options = {}) : app(options) {
+    explicit InstallFlow(InstallFixture::Options options = {},
+                         const std::string& modName = installtest::kAddonName)
+        : app(options) {
         std::string error;
         localization::Localization::Clear();
         localization::Localization::LoadCsv(
@@ -52,7 +56,10 @@ public:
             "install.csv", error);
         localization::Localization::SetCurrentLanguage("English");
         app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:1"}});
-        auto loaded = app.Scene().LoadFromText(kInstallScene);
+        std::string scene = kInstallScene;
+        const std::string bundled = std::string("\"") + installtest::kAddonName + "\"";
+        scene.replace(scene.find(bundled), bundled.size(), nlohmann::json(modName).dump());
+        auto loaded = app.Scene().LoadFromText(scene);
         loadError = loaded.error;
         core = Core::Instance();
     }
@@ -115,6 +122,24 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
     EXPECT_TRUE(installtest::HasBundledPacks(flow.app.gameDir));
 }
 
+// Both install paths leave one copy of each pack in the game: it knows them by their uuids, not
+// by the file or save-file name each path hands over.
+TEST(InstallFlow, InstallingBothWaysLeavesOneCopyOfEachPack) {
+    InstallFlow flow;
+    ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
+    flow.Install("UI/Menu/Install");
+    ASSERT_TRUE(flow.app.bridge->WaitUntilIdle());
+    flow.Install("UI/Menu/Manual");
+    ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));
+    EXPECT_EQ(flow.ResultText(), "Saved");
+    EXPECT_EQ(storage_test::EntryNames(flow.app.gameDir),
+              (std::vector<std::string>{"behavior_packs", "resource_packs"}));
+    EXPECT_EQ(storage_test::EntryNames(flow.app.gameDir / "behavior_packs"),
+              std::vector<std::string>{installtest::kBundledBehaviourPack.filename().string()});
+    EXPECT_EQ(storage_test::EntryNames(flow.app.gameDir / "resource_packs"),
+              std::vector<std::string>{installtest::kBundledResourcePack.filename().string()});
+}
+
 TEST(InstallFlow, InstallWithTheGameMissingAsksForTheGameAndLeavesTheFlagClear) {
     InstallFlow flow({.gameInstalled = false});
     ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
@@ -167,6 +192,35 @@ TEST(InstallFlow, AMissingAddOnEndsEitherInstallAsAFailure) {
         // The next tap is taken, not ignored.
         flow.Tap(button);
         EXPECT_TRUE(flow.core->InstallBlocked);
+    }
+}
+
+// The add-on's name is joined to the asset folder and to the add-on folder: on either path a
+// name that is not a plain file name ends the install as a failure and touches no file.
+TEST(InstallFlow, AnAddOnNameThatIsNotAFileNameIsRefusedOnBothPaths) {
+    for (const char* button : {"UI/Menu/Install", "UI/Menu/Manual"}) {
+        for (const char* name : {"../x", "../../x", "sub/x", ".", "..", ""}) {
+            SCOPED_TRACE(std::string(button) + " with \"" + name + "\"");
+            InstallFlow flow({}, name);
+            ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
+            // What the escaping names would read, so only the check can stop the copy.
+            storage_test::WriteText(flow.app.assetsDir / "x", "outside the add-ons");
+            storage_test::WriteText(flow.app.dir / "x", "outside the assets");
+            fs::create_directories(flow.app.assetsDir / "addons" / "sub");
+            storage_test::WriteText(flow.app.assetsDir / "addons" / "sub" / "x", "in a sub-folder");
+            engine::ScopedLogCapture log;
+            flow.Install(button);
+            EXPECT_TRUE(flow.IsShown("UI/SaveResult"));
+            EXPECT_EQ(flow.ResultText(), "Not saved");
+            EXPECT_FALSE(flow.IsShown("UI/Saving"));
+            EXPECT_EQ(storage_test::EntryNames(flow.app.dataDir), std::vector<std::string>{})
+                << "nothing written in the data folder or beside it";
+            EXPECT_EQ(storage_test::ReadText(flow.app.dir / "x"), "outside the assets");
+            EXPECT_TRUE(flow.app.bridge->OpenContentCalls().empty());
+            EXPECT_TRUE(flow.app.bridge->ApplyModCalls().empty());
+            EXPECT_TRUE(
+                log->Contains("The add-on name \"" + std::string(name) + "\" is not a file name"));
+        }
     }
 }
 

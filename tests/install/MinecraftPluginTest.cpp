@@ -116,6 +116,19 @@ TEST(MinecraftPlugin, SetCallbacksLogsTheProxyAndTheActionsItGot) {
     ASSERT_TRUE(app.RunUntil([&] { return log->Contains("MinecraftCallback onSuccess"); }));
 }
 
+// A copy killed mid-write leaves its temporary file beside the add-on; the next run removes it.
+TEST(MinecraftPlugin, CreationSweepsTheTemporaryCopiesAKillLeft) {
+    InstallFixture app;
+    fs::create_directories(app.dataDir / "addons");
+    storage_test::WriteText(app.CopiedAddon(), "the last copy");
+    const fs::path leftover = app.CopiedAddon().string() + ".tmp-89abcdef01234567";
+    storage_test::WriteText(leftover, "half a copy");
+    storage_test::WriteText(app.dataDir / "addons" / "notes.txt", "not ours");
+    ASSERT_NE(MinecraftPlugin::Instance(), nullptr);
+    EXPECT_EQ(storage_test::EntryNames(app.dataDir / "addons"),
+              (std::vector<std::string>{kAddonName, "notes.txt"}));
+}
+
 TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     InstallFixture app;
     engine::ScopedLogCapture log;

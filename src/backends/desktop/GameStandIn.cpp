@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <string_view>
 #include <system_error>
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kStaging = "import";
-constexpr std::string_view kPrevious = "previous";
+constexpr std::string_view kJournal = "previous";
+constexpr std::string_view kDone = "done";
 
 bool IsPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -48,10 +50,10 @@ std::optional<fs::path> FreshFolder(const fs::path& folder, std::string_view pur
     return std::nullopt;
 }
 
-// Our own leftover names: `.import-N`, `.previous-N`, and the older `.NAME.import-N` and
-// `.NAME.previous-N`, where N is decimal digits.
+// Our own leftover names: `.import-N`, `.previous-N`, `.done-N`, and the older layout's
+// `.NAME.import-N` and `.NAME.previous-N`, where N is decimal digits.
 struct Leftover {
-    bool staging = false;
+    std::string_view purpose;
     std::string owner;  // NAME, in the older layout
 };
 
@@ -66,16 +68,45 @@ std::optional<Leftover> ParseLeftover(std::string_view name) {
         if (owner.empty())
             return std::nullopt;
     }
-    for (std::string_view purpose : {kStaging, kPrevious}) {
+    for (std::string_view purpose : {kStaging, kJournal, kDone}) {
         if (rest.size() <= purpose.size() + 1 || !rest.starts_with(purpose) ||
-            rest[purpose.size()] != '-') {
+            rest[purpose.size()] != '-' || (purpose == kDone && !owner.empty())) {
             continue;
         }
         std::string_view digits = rest.substr(purpose.size() + 1);
         if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return Leftover{purpose == kStaging, std::string(owner)};
+            return Leftover{purpose, std::string(owner)};
     }
     return std::nullopt;
+}
+
+// A journal entry that says the pack had no earlier import.
+void MarkAbsent(const fs::path& entry, std::error_code& error) {
+    std::ofstream mark(entry);
+    if (!mark)
+        error = std::make_error_code(std::errc::io_error);
+}
+
+// Puts every pack a journal names back as it was before the import: an earlier import returns
+// to its place, a pack that had none goes. Then the journal goes.
+void UndoJournal(const fs::path& journal, const fs::path& game) {
+    std::error_code ignored;
+    for (const auto& kind : fs::directory_iterator(journal, ignored)) {
+        if (!IsRealFolder(kind.path()))
+            continue;
+        for (const auto& entry : fs::directory_iterator(kind.path(), ignored)) {
+            const fs::path target = game / kind.path().filename() / entry.path().filename();
+            const auto type = fs::symlink_status(entry.path(), ignored).type();
+            if (type != fs::file_type::directory && type != fs::file_type::regular)
+                continue;
+            fs::remove_all(target, ignored);
+            if (type == fs::file_type::directory) {
+                fs::create_directories(target.parent_path(), ignored);
+                fs::rename(entry.path(), target, ignored);
+            }
+        }
+    }
+    fs::remove_all(journal, ignored);
 }
 
 // Puts `from` back at `to` if nothing took its place.
@@ -172,55 +203,52 @@ bridge::Result<ImportOutcome> GameStandIn::Import(const fs::path& archivePath,
     const auto staging = FreshFolder(m_folder, kStaging, error);
     if (!staging)
         return fail("cannot write in " + m_folder.string() + ": " + error.message());
-    std::optional<fs::path> previous;
-    auto removeWork = [&] {
+    auto removeStaging = [&] {
         std::error_code ignored;
         fs::remove_all(*staging, ignored);
-        if (previous)
-            fs::remove_all(*previous, ignored);
     };
     if (auto extracted = archive.ExtractPacks(*staging); !extracted) {
-        removeWork();
+        removeStaging();
         return fail(extracted.Error());
     }
 
-    // Each earlier import is set aside before its pack moves in; on a failure every pack moved
-    // so far goes back, so the game holds all of the old packs or all of the new ones.
+    // Before a pack moves in, its earlier import (or a mark that it had none) goes into a
+    // journal; the journal is renamed to `.done-N` once every pack is in. A failure here, or a
+    // kill (undone by the next sweep), so leaves all of the old packs or all of the new ones.
+    const auto journal = FreshFolder(m_folder, kJournal, error);
+    if (!journal) {
+        removeStaging();
+        return fail("cannot write in " + m_folder.string() + ": " + error.message());
+    }
     ImportOutcome outcome{installName, {}};
-    auto rollBack = [&] {
-        std::error_code ignored;
-        for (auto it = outcome.packs.rbegin(); it != outcome.packs.rend(); ++it) {
-            fs::remove_all(it->folder, ignored);
-            if (it->replaced)
-                fs::rename(*previous / it->kind / it->uuid, it->folder, ignored);
-        }
-    };
     for (const AddonPack& pack : archive.Packs()) {
         ImportedPack placed{pack.name, pack.uuid, pack.kind, m_folder / pack.kind / pack.uuid};
+        const fs::path entry = *journal / pack.kind / pack.uuid;
         fs::create_directories(m_folder / pack.kind, error);
-        if (!error && Exists(placed.folder)) {
-            if (!previous)
-                previous = FreshFolder(m_folder, kPrevious, error);
-            if (previous) {
-                fs::create_directories(*previous / pack.kind, error);
-                if (!error)
-                    fs::rename(placed.folder, *previous / pack.kind / pack.uuid, error);
-                placed.replaced = !error;
-            }
+        if (!error)
+            fs::create_directories(entry.parent_path(), error);
+        if (!error) {
+            placed.replaced = Exists(placed.folder);
+            if (placed.replaced)
+                fs::rename(placed.folder, entry, error);
+            else
+                MarkAbsent(entry, error);
         }
         if (!error)
             fs::rename(*staging / pack.kind / pack.uuid, placed.folder, error);
         if (error) {
-            std::error_code ignored;
-            if (placed.replaced)
-                fs::rename(*previous / pack.kind / pack.uuid, placed.folder, ignored);
-            rollBack();
-            removeWork();
+            UndoJournal(*journal, m_folder);
+            removeStaging();
             return fail("cannot write " + placed.folder.string() + ": " + error.message());
         }
         outcome.packs.push_back(std::move(placed));
     }
-    removeWork();
+    std::string done = journal->filename().string();
+    done.replace(1, kJournal.size(), kDone);
+    std::error_code renamed, ignored;
+    fs::rename(*journal, m_folder / done, renamed);
+    fs::remove_all(renamed ? *journal : m_folder / done, ignored);
+    removeStaging();
     Notify({true, outcome.Summary(), ""});
     return R::Ok(std::move(outcome));
 }
@@ -236,17 +264,10 @@ int GameStandIn::SweepLeftovers() const {
     }
     for (const auto& [path, leftover] : found) {
         std::error_code ignored;
-        if (!leftover.staging && !leftover.owner.empty()) {
+        if (leftover.purpose == kJournal && leftover.owner.empty())
+            UndoJournal(path, m_folder);
+        else if (leftover.purpose == kJournal)
             Restore(path, m_folder / leftover.owner);
-        } else if (!leftover.staging) {
-            for (const auto& kind : fs::directory_iterator(path, ignored)) {
-                if (!IsRealFolder(kind.path()))
-                    continue;
-                for (const auto& pack : fs::directory_iterator(kind.path(), ignored))
-                    Restore(pack.path(),
-                            m_folder / kind.path().filename() / pack.path().filename());
-            }
-        }
         fs::remove_all(path, ignored);
     }
     return static_cast<int>(found.size());

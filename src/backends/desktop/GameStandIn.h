@@ -71,11 +71,12 @@ public:
                                          std::string installName) const;
     void Notify(const GameNotice& notice) const;
 
-    // Call before the first import. Removes the staging folders (`.import-N`) an interrupted
-    // import left; puts the earlier imports it had set aside (`.previous-N`) back where their
-    // place is empty, then removes the rest. The same for the older layout's
-    // `.NAME.import-N` and `.NAME.previous-N`. Touches no other name. Returns how many
-    // leftovers it found.
+    // Call before the first import. Undoes what an interrupted import left: removes its staging
+    // folder (`.import-N`) and a finished import's journal (`.done-N`); with an unfinished
+    // journal (`.previous-N`) it puts back every earlier import the journal holds and removes
+    // the packs that had none, so the game has all of the old packs again. In the older layout
+    // it removes `.NAME.import-N` and puts `.NAME.previous-N` back at NAME if that is empty.
+    // Only folders of these names, never links; returns how many it found.
     int SweepLeftovers() const;
 
 private:

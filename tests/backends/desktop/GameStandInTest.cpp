@@ -191,19 +191,24 @@ TEST_F(Game, AnImportNeedsTheFreeSpaceOfItsDeclaredSizes) {
     }
 }
 
-// The sweep takes only our own leftover names, and gives back what an interrupted import had
-// set aside when nothing took its place.
-TEST_F(Game, TheSweepRemovesOurLeftoversAndRestoresWhatWasSetAside) {
+// The sweep takes only our own leftover names. An unfinished journal means an import was cut
+// short: every pack it names goes back to how it was before that import.
+TEST_F(Game, TheSweepRemovesOurLeftoversAndUndoesAnUnfinishedImport) {
     auto folder = [&](const fs::path& relative, const std::string& marker = "x") {
         fs::create_directories(gameDir / relative);
         addontest::WriteFile(gameDir / relative / "file.txt", marker);
     };
-    // Ours: staging folders, and set-aside imports in both layouts.
+    const fs::path skin = fs::path("skin_packs") / kBpUuid;
+    // Ours: staging folders, a finished and an unfinished journal, the older layout's names.
     folder(".import-123/" + kBp.string());
     folder(".Glimmer Caves.import-4");
-    folder(".previous-77/" + kRp.string(), "restored");  // its place is empty
-    folder(".previous-78/" + kBp.string(), "older");     // its place is taken
-    folder(kBp, "current");
+    folder(".done-5/" + kRp.string(), "from a finished import");
+    folder(kBp, "the cut-short import's");
+    folder(".previous-78/" + kBp.string(), "before it");
+    folder(".previous-78/" + kRp.string(), "before it, not moved in yet");
+    folder(skin, "new with the cut-short import");
+    fs::create_directories(gameDir / ".previous-78" / "skin_packs");
+    addontest::WriteFile(gameDir / ".previous-78" / skin, "");
     folder(".My Save.previous-9", "old layout, restored");
     folder(".Taken.previous-10", "old layout, dropped");
     folder("Taken", "kept");
@@ -213,6 +218,7 @@ TEST_F(Game, TheSweepRemovesOurLeftoversAndRestoresWhatWasSetAside) {
     folder("import-12");
     folder(".importer-1");
     folder("..import-1");
+    folder(".x.done-1");
     addontest::WriteFile(gameDir / ".import-55", "a file, not a folder of ours");
     folder("elsewhere", "outside the pattern");
     fs::create_directory_symlink(gameDir / "elsewhere", gameDir / ".import-66");
@@ -222,11 +228,12 @@ TEST_F(Game, TheSweepRemovesOurLeftoversAndRestoresWhatWasSetAside) {
     EXPECT_EQ(FilesBelow(gameDir),
               (std::vector<std::string>{
                   "..import-1/file.txt", ".import-/file.txt", ".import-12a/file.txt", ".import-55",
-                  ".importer-1/file.txt", "My Save/file.txt", "Taken/file.txt",
-                  kBp.string() + "/file.txt", "elsewhere/file.txt", "import-12/file.txt",
-                  kRp.string() + "/file.txt"}));
-    EXPECT_EQ(addontest::ReadFile(gameDir / kRp / "file.txt"), "restored");
-    EXPECT_EQ(addontest::ReadFile(gameDir / kBp / "file.txt"), "current");
+                  ".importer-1/file.txt", ".x.done-1/file.txt", "My Save/file.txt",
+                  "Taken/file.txt", kBp.string() + "/file.txt", "elsewhere/file.txt",
+                  "import-12/file.txt", kRp.string() + "/file.txt"}));
+    EXPECT_EQ(addontest::ReadFile(gameDir / kBp / "file.txt"), "before it");
+    EXPECT_EQ(addontest::ReadFile(gameDir / kRp / "file.txt"), "before it, not moved in yet");
+    EXPECT_FALSE(fs::exists(gameDir / skin)) << "it had no earlier import";
     EXPECT_EQ(addontest::ReadFile(gameDir / "My Save" / "file.txt"), "old layout, restored");
     EXPECT_EQ(addontest::ReadFile(gameDir / "Taken" / "file.txt"), "kept");
     EXPECT_TRUE(fs::is_symlink(gameDir / ".import-66")) << "a link is not a folder of ours";
