@@ -63,7 +63,7 @@ void GameNoticeView::Show(const GameNotice& notice) {
     Hide();
     const std::string name = "GameNotice" + std::to_string(++s_count);
     const bool hasDetail = !notice.detail.empty();
-    const float height = hasDetail ? 300.0f : 190.0f;
+    const float height = hasDetail ? 310.0f : 200.0f;
     json card = {
         {"name", "Card"},
         {"rect",
@@ -78,7 +78,7 @@ void GameNoticeView::Show(const GameNotice& notice) {
            {"raycastTarget", false}}}},
         {"children",
          {Line("Source", "Minecraft (stand-in)", 20, 44, 32, "normal", {0.8, 0.85, 0.8, 1}),
-          Line("Text", notice.text, 70, 90, 44, "bold", {1, 1, 1, 1})}}};
+          Line("Text", notice.text, 70, 110, 40, "bold", {1, 1, 1, 1})}}};
     if (hasDetail) {
         // A reason can name long paths; three lines of it are enough on a card.
         constexpr size_t kDetailBytes = 200;
@@ -90,7 +90,7 @@ void GameNoticeView::Show(const GameNotice& notice) {
             detail = detail.substr(0, cut) + "…";
         }
         card["children"].push_back(
-            Line("Detail", detail, 165, 120, 30, "normal", {1, 0.9, 0.9, 1}));
+            Line("Detail", detail, 180, 110, 28, "normal", {1, 0.9, 0.9, 1}));
     }
     json root = {{"name", name},
                  {"components",

@@ -40,7 +40,9 @@ std::optional<fs::path> FreshFolder(const fs::path& folder, std::string_view pur
                                     std::error_code& error) {
     std::random_device device;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        fs::path path = folder / ("." + std::string(purpose) + "-" + std::to_string(device()));
+        std::string name = ".";
+        name.append(purpose).append("-").append(std::to_string(device()));
+        const fs::path path = folder / name;
         if (fs::create_directory(path, error))
             return path;
         if (error)
