@@ -116,9 +116,16 @@ struct DirectorySize {
     std::uint64_t bytes = 0;
 };
 
+// A directory that doesn't lie in the file before its end record can't be read by anyone: such a
+// record is only bytes that look like one (in a stored file, say) and says nothing.
+bool Fits(std::uint64_t offset, std::uint64_t size, std::uint64_t recordAt) {
+    return offset <= recordAt && size <= recordAt - offset;
+}
+
 // The largest central directory any end record in the file announces, read before the zip
 // library reads (and allocates for) the one it picks. Every candidate counts, so a second, small
-// record can't hide a large one.
+// record can't hide a large one. A 64-bit record's entry count counts even when its directory
+// doesn't fit: the zip library makes room for that many entries before it reads them.
 DirectorySize LargestDirectory(int fd, std::uint64_t fileSize) {
     constexpr std::uint64_t kEnd = 22, kLocator = 20, kEnd64 = 56;
     constexpr std::uint64_t kWindow = 0xFFFF + kEnd + kLocator;
@@ -131,9 +138,11 @@ DirectorySize LargestDirectory(int fd, std::uint64_t fileSize) {
         const unsigned char* end = tail.data() + i;
         if (std::memcmp(end, "PK\5\6", 4) != 0)
             continue;
-        largest.entries = std::max({largest.entries, Little(end + 8, 2), Little(end + 10, 2)});
-        largest.bytes = std::max(largest.bytes, Little(end + 12, 4));
         const std::uint64_t at = start + i;
+        if (Fits(Little(end + 16, 4), Little(end + 12, 4), at)) {
+            largest.entries = std::max({largest.entries, Little(end + 8, 2), Little(end + 10, 2)});
+            largest.bytes = std::max(largest.bytes, Little(end + 12, 4));
+        }
         std::array<unsigned char, kLocator> locator{};
         if (at < kLocator || !ReadAt(fd, locator.data(), kLocator, at - kLocator) ||
             std::memcmp(locator.data(), "PK\6\7", 4) != 0) {
@@ -148,7 +157,8 @@ DirectorySize LargestDirectory(int fd, std::uint64_t fileSize) {
         }
         largest.entries = std::max(
             {largest.entries, Little(record.data() + 24, 8), Little(record.data() + 32, 8)});
-        largest.bytes = std::max(largest.bytes, Little(record.data() + 40, 8));
+        if (Fits(Little(record.data() + 48, 8), Little(record.data() + 40, 8), offset))
+            largest.bytes = std::max(largest.bytes, Little(record.data() + 40, 8));
     }
     return largest;
 }

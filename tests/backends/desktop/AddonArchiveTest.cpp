@@ -261,6 +261,16 @@ TEST(AddonArchive, ACentralDirectoryTooLargeToReadIsRefusedBeforeItIsRead) {
                  "64-bit end record");
 }
 
+// Bytes that look like an end record, in a stored file near the end, announce a directory that
+// can't be where they say: they are not a reason to refuse the archive.
+TEST(AddonArchive, AnEndRecordLookalikeInsideAFileIsNoDirectory) {
+    storage_test::TempDir dir;
+    std::vector<Entry> entries = TwoPacks();
+    entries.push_back({"RP/data.bin", std::string("PK\5\6") + std::string(18, '\xff')});
+    WriteZip(dir / "lookalike.mcaddon", entries);
+    EXPECT_EQ(OpenError(dir / "lookalike.mcaddon"), "");
+}
+
 // What an archive declares is not what decides how much is inflated: an entry that gives more
 // stops one byte past its declared size, one that gives less fails too.
 TEST(AddonArchive, AnEntryThatInflatesPastItsDeclaredSizeStopsThere) {
