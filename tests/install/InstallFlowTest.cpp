@@ -43,11 +43,19 @@ const char* kInstallScene = R"({"objects": [
                                       {"type": "Canvas", "sortingOrder": -1}]}]}
 ]})";
 
+// The install scene with another add-on name in Core.
+std::string SceneWithModName(const std::string& modName) {
+    std::string scene = kInstallScene;
+    const std::string bundled = std::string("\"") + installtest::kAddonName + "\"";
+    scene.replace(scene.find(bundled), bundled.size(), nlohmann::json(modName).dump());
+    return scene;
+}
+
 // Installs without a connection: the probe goes to a closed loopback port.
 class InstallFlow {
 public:
     explicit InstallFlow(InstallFixture::Options options = {},
-                         const std::string& modName = installtest::kAddonName)
+                         const std::string& scene = kInstallScene)
         : app(options) {
         std::string error;
         localization::Localization::Clear();
@@ -56,9 +64,6 @@ public:
             "install.csv", error);
         localization::Localization::SetCurrentLanguage("English");
         app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:1"}});
-        std::string scene = kInstallScene;
-        const std::string bundled = std::string("\"") + installtest::kAddonName + "\"";
-        scene.replace(scene.find(bundled), bundled.size(), nlohmann::json(modName).dump());
         auto loaded = app.Scene().LoadFromText(scene);
         loadError = loaded.error;
         core = Core::Instance();
@@ -140,6 +145,22 @@ TEST(InstallFlow, InstallingBothWaysLeavesOneCopyOfEachPack) {
               std::vector<std::string>{installtest::kBundledResourcePack.filename().string()});
 }
 
+// A second managers' object gives itself up without its start sequence, so the plugin's answer
+// still reaches the registered Core and the saving popup goes.
+TEST(InstallFlow, ACopyOfTheManagersObjectLeavesTheResultToTheFirst) {
+    std::string scene = kInstallScene;
+    const size_t begin = scene.find(R"({"name": "Managers")");
+    const size_t end = scene.find(R"({"name": "UI")");
+    std::string copy = scene.substr(begin, end - begin);
+    copy.replace(copy.find("Managers"), 8, "Managers2");
+    InstallFlow flow({}, scene.insert(end, copy));
+    ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
+    flow.Install("UI/Menu/Manual");
+    ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));
+    EXPECT_FALSE(flow.IsShown("UI/Saving"));
+    EXPECT_EQ(flow.ResultText(), "Saved");
+}
+
 TEST(InstallFlow, InstallWithTheGameMissingAsksForTheGameAndLeavesTheFlagClear) {
     InstallFlow flow({.gameInstalled = false});
     ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
@@ -201,7 +222,7 @@ TEST(InstallFlow, AnAddOnNameThatIsNotAFileNameIsRefusedOnBothPaths) {
     for (const char* button : {"UI/Menu/Install", "UI/Menu/Manual"}) {
         for (const char* name : {"../x", "../../x", "sub/x", ".", "..", ""}) {
             SCOPED_TRACE(std::string(button) + " with \"" + name + "\"");
-            InstallFlow flow({}, name);
+            InstallFlow flow({}, SceneWithModName(name));
             ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
             // What the escaping names would read, so only the check can stop the copy.
             storage_test::WriteText(flow.app.assetsDir / "x", "outside the add-ons");
