@@ -200,6 +200,27 @@ bridge::Result<std::string> ReadSmallEntry(zip_t* zip, zip_uint64_t index, std::
     return R::Ok(std::move(text));
 }
 
+// The first `limit` bytes of an entry, or all of it if it is shorter; nothing past them is
+// inflated.
+std::optional<std::string> ReadPrefix(zip_t* zip, zip_uint64_t index, std::uint64_t limit) {
+    zip_file_t* file = zip_fopen_index(zip, index, 0);
+    if (!file)
+        return std::nullopt;
+    std::string text;
+    std::array<char, kChunk> buffer;
+    bool failed = false;
+    while (text.size() < limit) {
+        const std::uint64_t room = limit - text.size();
+        zip_int64_t n = zip_fread(file, buffer.data(), std::min<std::uint64_t>(room, kChunk));
+        failed = n < 0;
+        if (n <= 0)
+            break;
+        text.append(buffer.data(), static_cast<size_t>(n));
+    }
+    zip_fclose(file);
+    return failed ? std::nullopt : std::optional<std::string>(std::move(text));
+}
+
 bool IsUuid(std::string_view text) {
     if (text.size() != 36)
         return false;
@@ -456,12 +477,10 @@ bridge::Result<AddonArchive> AddonArchive::Open(const fs::path& path, const Addo
         const bool isKey = !pack.name.empty() && pack.name.find(' ') == std::string::npos;
         const zip_int64_t names = zip_name_locate(zip, InPack(root, kNameFile).c_str(), 0);
         if (isKey && names >= 0) {
-            const auto n = static_cast<zip_uint64_t>(names);
-            auto lang = ReadSmallEntry(zip, n, result.m_archive->sizes[n], limits.manifestBytes);
-            if (lang) {
-                if (auto value = LangValue(lang.Value(), pack.name))
-                    pack.name = std::move(*value);
-            }
+            // Its name line comes first; a long file of a big pack is read no further than that.
+            auto lang = ReadPrefix(zip, static_cast<zip_uint64_t>(names), limits.manifestBytes);
+            if (auto value = lang ? LangValue(*lang, pack.name) : std::nullopt)
+                pack.name = std::move(*value);
         }
         if (pack.name.empty())
             pack.name = pack.uuid;

@@ -62,8 +62,10 @@ TEST(AddonArchive, FindsEachPackByItsUuidAndUnpacksOnlyPackContent) {
         {"BP/manifest.json", Manifest("data", "0C1A7E3D-5B2F-4C8E-9D6A-1F2E3D4C5B6A", "Glow")},
         {"BP/functions/hello.mcfunction", "say v1"},
         {"RP/manifest.json", Manifest("resources", kRpUuid, "pack.name")},
+        // Longer than a manifest may be: only its start is read.
         {"RP/texts/en_US.lang",
-         "## names\r\npack.description=x\r\npack.name=Glimmer\t## shown\r\n"},
+         "## names\r\npack.description=x\r\npack.name=Glimmer\t## shown\r\n" +
+             std::string(100 * 1024, '#')},
         {"README.txt", "outside every pack"},
         {"BP/sub/manifest.json", "belongs to BP, not a pack of its own"},
         {"RP/empty/", ""},
