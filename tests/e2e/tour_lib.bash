@@ -1,9 +1,7 @@
 # Shared by the tour's end-to-end tests: runs tests/e2e/tour.script and checks what it leaves.
 # Usage: run_tour APP SOURCE_DIR OUT_DIR [LAUNCHER...] -- [APP ARGUMENTS...]
 
-free_port() {
-    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
+source "$(dirname "${BASH_SOURCE[0]}")/net_lib.bash"
 
 # Every picture the script names exists and is a PNG of the asked size.
 check_screenshots() {  # script out width height
@@ -37,10 +35,12 @@ run_tour() {  # app source out [launcher...] -- [app args...]
     # No connection (a closed port) and no fill: the first close waits out both ad networks, the
     # later ones go straight on. The game is missing, so Install shows its popup.
     local status=0
+    hold_closed_port
     "${launcher[@]}" "$app" --fixed-step 0.02 --size 540x960 --dpi 240 --data-dir "$work/data" \
-        --no-minecraft --lang English --set "InternetHelper.probeHost=127.0.0.1:$(free_port)" \
+        --no-minecraft --lang English --set "InternetHelper.probeHost=127.0.0.1:$closed_port" \
         --ads primary=nofill,secondary=nofill --log-file "$work/log.jsonl" \
         --script "$work/tour" "$@" || status=$?
+    stop_helper "$closed_pid"
     if [ "$status" -ne 0 ]; then
         echo "tour failed with status $status; its log:" >&2
         cat "$work/log.jsonl" >&2
@@ -64,9 +64,11 @@ run_cancel() {  # app [launcher...] -- [app args...]
     printf 'wait 0.5\ntap @PrivacyPolicyScreen.cancelBtn\nwait 1\nexpect-log the app should have quit\n' \
         > "$work/cancel"
     local status=0
+    hold_closed_port
     "${launcher[@]}" "$app" --fixed-step 0.02 --data-dir "$work/data" \
-        --set "InternetHelper.probeHost=127.0.0.1:$(free_port)" --script "$work/cancel" "$@" \
+        --set "InternetHelper.probeHost=127.0.0.1:$closed_port" --script "$work/cancel" "$@" \
         >/dev/null 2>&1 || status=$?
+    stop_helper "$closed_pid"
     rm -rf "$work"
     if [ "$status" -ne 0 ]; then
         echo "cancel on the policy screen: expected exit 0, got $status" >&2
@@ -83,25 +85,19 @@ run_install_tour() {  # app source out [launcher...] -- [app args...]
     local launcher=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do launcher+=("$1"); shift; done
     [ $# -gt 0 ] && shift
-    local work port server
+    local work port
     work=$(mktemp -d)
     mkdir -p "$out" "$work/site" "$work/game"
     printf 'up' > "$work/site/index.html"
-    port=$(free_port)
-    python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" >/dev/null 2>&1 &
-    server=$!
-    for _ in $(seq 50); do
-        python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),1)" 2>/dev/null && break
-        sleep 0.1
-    done
+    start_site "$work/site"
+    port=$site_port
     sed "s|@OUT@|$out|g" "$src/tests/e2e/tour_install.script" > "$work/tour"
     local status=0
     "${launcher[@]}" "$app" --fixed-step 0.02 --size 540x960 --dpi 240 --data-dir "$work/data" \
         --minecraft-dir "$work/game" --lang English --set "InternetHelper.probeHost=127.0.0.1:$port" \
         --ads primary=nofill,secondary=nofill --log-file "$work/log.jsonl" \
         --script "$work/tour" "$@" || status=$?
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
+    stop_helper "$site_pid"
     if [ "$status" -ne 0 ]; then
         echo "install tour failed with status $status; its log:" >&2
         cat "$work/log.jsonl" >&2

@@ -3,100 +3,35 @@
 #include <nlohmann/json.hpp>
 
 #include "InstallTestSupport.h"
-#include "core/Core.h"
-#include "platform/engine/GameObject.h"
-#include "platform/localization/Localization.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ScreenGroup.h"
-#include "platform/ui/TextMeshLabel.h"
 
 namespace {
 
 using installtest::InstallFixture;
 namespace fs = std::filesystem;
 
-// The managers' object as the app's scene has it, the two install buttons and the screens an
-// install shows. The add-on's names are the app's own.
-const char* kInstallScene = R"({"objects": [
-  {"name": "Managers", "components": [
-     {"type": "Core", "modName": "glimmer-caves.mcaddon", "modFileName": "Glimmer Caves"},
-     {"type": "WindowsManager", "privacyPolicyScreen": "UI/Policy", "mainMenuScreen": "UI/Menu",
-      "watchAdPopup": "UI/WatchAd", "installMinecraftPopup": "UI/InstallMinecraft",
-      "savingScreen": "UI/Saving", "savingResult": "UI/SaveResult"},
-     {"type": "SoundsManager"}, {"type": "AdsManager"}, {"type": "ConnectionHandlers"},
-     {"type": "TweenController"}]},
-  {"name": "UI", "children": [
-    {"name": "Policy", "components": [{"type": "ScreenGroup"}]},
-    {"name": "Menu", "components": [{"type": "ScreenGroup"},
-       {"type": "StartMenu", "installBtn": "UI/Menu/Install", "installBtnManual": "UI/Menu/Manual"}],
-     "children": [{"name": "Install", "components": [{"type": "Button"}]},
-                  {"name": "Manual", "components": [{"type": "Button"}]}]},
-    {"name": "WatchAd", "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false}]},
-    {"name": "InstallMinecraft",
-     "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false}]},
-    {"name": "SaveResult",
-     "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
-                    {"type": "SaveResultPopup", "resultText": "UI/SaveResult/Text"}],
-     "children": [{"name": "Text", "components": [{"type": "TextMeshLabel", "text": "none yet"}]}]},
-    {"name": "Saving", "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
-                                      {"type": "Canvas", "sortingOrder": -1}]}]}
-]})";
-
 // The install scene with another add-on name in Core.
 std::string SceneWithModName(const std::string& modName) {
-    std::string scene = kInstallScene;
+    std::string scene = installtest::kInstallScene;
     const std::string bundled = std::string("\"") + installtest::kAddonName + "\"";
     scene.replace(scene.find(bundled), bundled.size(), nlohmann::json(modName).dump());
     return scene;
 }
 
-// Installs without a connection: the probe goes to a closed loopback port.
-class InstallFlow {
+// Installs without a connection: the probe goes to a port held closed.
+class InstallFlow : public installtest::InstallApp {
 public:
     explicit InstallFlow(InstallFixture::Options options = {},
-                         const std::string& scene = kInstallScene)
-        : app(options) {
-        std::string error;
-        localization::Localization::Clear();
-        localization::Localization::LoadCsv(
-            "key,English,Russian\nsave_succ,Saved,Сохранено\nsave_unsucc,Not saved,Не сохранено\n",
-            "install.csv", error);
-        localization::Localization::SetCurrentLanguage("English");
-        app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:1"}});
-        auto loaded = app.Scene().LoadFromText(scene);
-        loadError = loaded.error;
-        core = Core::Instance();
+                         const std::string& scene = installtest::kInstallScene)
+        : InstallApp(options) {
+        loadError = Start({}, scene);
     }
-    ~InstallFlow() { localization::Localization::Clear(); }
-
-    void Tap(const char* button) { app.Scene().Find(button)->GetComponent<ui::Button>()->Click(); }
-    bool IsShown(const char* path) {
-        auto* group = app.Scene().Find(path)->GetComponent<ui::ScreenGroup>();
-        return group->Alpha() == 1 && group->BlocksInput();
-    }
-    std::string ResultText() {
-        return app.Scene().Find("UI/SaveResult/Text")->GetComponent<ui::TextMeshLabel>()->GetText();
-    }
-    int SavingOrder() {
-        return app.Scene().Find("UI/Saving")->GetComponent<ui::Canvas>()->SortingOrder();
-    }
-    // Taps and runs frames until the probe has answered and its handler has acted.
-    void Install(const char* button) {
-        Tap(button);
-        EXPECT_TRUE(core->InstallBlocked);
-        EXPECT_TRUE(app.RunUntil([&] { return !core->InstallBlocked; }));
-    }
-
-    InstallFixture app;
     std::string loadError;
-    Core* core = nullptr;
 };
 
 TEST(InstallFlow, InstallWithoutAConnectionOpensTheBundledAddOnInTheGame) {
     InstallFlow flow;
     ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
-    flow.Install("UI/Menu/Install");
+    ASSERT_TRUE(flow.Install("UI/Menu/Install"));
     EXPECT_FALSE(flow.IsShown("UI/WatchAd")) << "no offer without a connection";
     EXPECT_EQ(flow.app.bridge->OpenContentCalls(),
               std::vector<std::string>{flow.app.CopiedAddon().string()});
@@ -110,15 +45,24 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
     InstallFlow flow;
     ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
     installtest::ScopedThreadLog threads;
-    flow.Install("UI/Menu/Manual");
-    // The flag is clear while the saving popup waits for the plugin.
-    EXPECT_TRUE(flow.IsShown("UI/Saving"));
-    EXPECT_EQ(flow.SavingOrder(), 9);
+    // The plugin may answer within the frame that asked it, so the saving popup is looked at
+    // when its answer arrives: the flag must be clear by then and the popup still up.
+    struct {
+        bool blocked = true, saving = false;
+        int order = 0;
+    } atAnswer;
+    installtest::ScopedLogHook onAnswer("MinecraftCallback onSuccess", [&] {
+        atAnswer = {flow.core->InstallBlocked, flow.IsShown("UI/Saving"), flow.SavingOrder()};
+    });
+    ASSERT_TRUE(flow.Install("UI/Menu/Manual"));
     EXPECT_EQ(flow.app.bridge->ApplyModCalls(),
               (std::vector<desktop::ApplyModCall>{{flow.app.CopiedAddon().string(), "Glimmer Caves",
                                                    "com.addonshowcase.app.provider"}}));
 
     ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));
+    EXPECT_FALSE(atAnswer.blocked);
+    EXPECT_TRUE(atAnswer.saving);
+    EXPECT_EQ(atAnswer.order, 9);
     EXPECT_FALSE(flow.IsShown("UI/Saving"));
     EXPECT_EQ(flow.SavingOrder(), -1);
     EXPECT_EQ(flow.ResultText(), "Saved");
@@ -132,9 +76,9 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
 TEST(InstallFlow, InstallingBothWaysLeavesOneCopyOfEachPack) {
     InstallFlow flow;
     ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
-    flow.Install("UI/Menu/Install");
+    ASSERT_TRUE(flow.Install("UI/Menu/Install"));
     ASSERT_TRUE(flow.app.bridge->WaitUntilIdle());
-    flow.Install("UI/Menu/Manual");
+    ASSERT_TRUE(flow.Install("UI/Menu/Manual"));
     ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));
     EXPECT_EQ(flow.ResultText(), "Saved");
     EXPECT_EQ(storage_test::EntryNames(flow.app.gameDir),
@@ -148,7 +92,7 @@ TEST(InstallFlow, InstallingBothWaysLeavesOneCopyOfEachPack) {
 // A second managers' object gives itself up without its start sequence, so the plugin's answer
 // still reaches the registered Core and the saving popup goes.
 TEST(InstallFlow, ACopyOfTheManagersObjectLeavesTheResultToTheFirst) {
-    std::string scene = kInstallScene;
+    std::string scene = installtest::kInstallScene;
     const size_t begin = scene.find(R"({"name": "Managers")");
     const size_t end = scene.find(R"({"name": "UI")");
     std::string copy = scene.substr(begin, end - begin);
@@ -177,7 +121,7 @@ TEST(InstallFlow, InstallManuallyWithTheGameMissingEndsWithThePluginsError) {
     ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
     engine::ScopedLogCapture log;
     installtest::ScopedThreadLog threads;
-    flow.Install("UI/Menu/Manual");
+    ASSERT_TRUE(flow.Install("UI/Menu/Manual"));
     EXPECT_FALSE(flow.IsShown("UI/InstallMinecraft")) << "this path has no game check";
     EXPECT_EQ(flow.app.bridge->ApplyModCalls().size(), 1u);
     ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));
@@ -197,7 +141,7 @@ TEST(InstallFlow, AMissingAddOnEndsEitherInstallAsAFailure) {
         ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
         fs::remove(flow.app.SourceAddon());
         engine::ScopedLogCapture log;
-        flow.Install(button);
+        ASSERT_TRUE(flow.Install(button));
         EXPECT_TRUE(flow.IsShown("UI/SaveResult"));
         EXPECT_EQ(flow.ResultText(), "Not saved");
         EXPECT_FALSE(flow.IsShown("UI/Saving"));
@@ -230,7 +174,7 @@ TEST(InstallFlow, AnAddOnNameThatIsNotAFileNameIsRefusedOnBothPaths) {
             fs::create_directories(flow.app.assetsDir / "addons" / "sub");
             storage_test::WriteText(flow.app.assetsDir / "addons" / "sub" / "x", "in a sub-folder");
             engine::ScopedLogCapture log;
-            flow.Install(button);
+            EXPECT_TRUE(flow.Install(button));
             EXPECT_TRUE(flow.IsShown("UI/SaveResult"));
             EXPECT_EQ(flow.ResultText(), "Not saved");
             EXPECT_FALSE(flow.IsShown("UI/Saving"));

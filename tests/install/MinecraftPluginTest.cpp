@@ -137,11 +137,11 @@ TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     outcomes.Register(*plugin);
     ASSERT_FALSE(fs::exists(app.dataDir / "addons")) << "a first install on the device";
 
-    plugin->AddModFromAppManually(kAddonName, "Showcase Save");
+    plugin->AddModFromAppManually(kAddonName, "Glimmer Save");
     EXPECT_EQ(Read(app.CopiedAddon()), Read(installtest::kBundledAddon));
     EXPECT_TRUE(log->Contains("->>>> CAMN"));
     EXPECT_EQ(app.bridge->ApplyModCalls(),
-              (std::vector<desktop::ApplyModCall>{{app.AddonsPath() + kAddonName, "Showcase Save",
+              (std::vector<desktop::ApplyModCall>{{app.AddonsPath() + kAddonName, "Glimmer Save",
                                                    "com.addonshowcase.app.provider"}}));
 
     ASSERT_TRUE(app.bridge->WaitUntilIdle());
@@ -298,6 +298,7 @@ TEST_F(Download, EndsAsTheRequestEnds) {
             return e.Reply(404, "no such add-on");
         e.Reply(200, addon);
     });
+    const webtest::ClosedPort closed;
     struct Case {
         std::string url;
         size_t maxBody;
@@ -307,7 +308,7 @@ TEST_F(Download, EndsAsTheRequestEnds) {
     const std::vector<Case> cases = {
         {server.Url("/addon"), 512u << 20, true, nullptr},
         {server.Url("/missing"), 512u << 20, false, "HTTP/1.1 404 Not Found"},
-        {"http://127.0.0.1:1/addon", 512u << 20, false, nullptr},
+        {closed.Url("/addon"), 512u << 20, false, nullptr},
         {server.Url("/addon"), 1024, false, "body exceeds 1024 bytes"},
     };
     int index = 0;

@@ -455,7 +455,12 @@ private:
     webtest::LoopbackServer m_server;
 };
 
-constexpr const char* kClosedHost = "127.0.0.1:1";
+// Held closed for the whole process, so offline probes are refused whatever else runs here.
+const std::string& ClosedHost() {
+    static const webtest::ClosedPort port;
+    static const std::string host = port.Host();
+    return host;
+}
 
 struct RunFigures {
     std::map<std::string, int> tapsByButton;
@@ -842,7 +847,7 @@ public:
         while (f.taps < taps) {
             if (chance(0.25)) {
                 online = !online;
-                SetProbeHost(online ? server->Host() : kClosedHost);
+                SetProbeHost(online ? server->Host() : ClosedHost());
                 ++f.connectionSwitches;
             }
             if (chance(0.3)) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/engine/PromptExit.h"
 
 namespace web {
 
@@ -153,8 +156,10 @@ struct CurlTransport::Worker {
     std::thread thread;
 
     std::mutex mutex;
+    std::condition_variable ended;
     std::vector<std::shared_ptr<Transfer>> incoming;
     bool stopping = false;
+    bool finished = false;
 
     std::vector<std::unique_ptr<Job>> jobs;  // worker thread only
 
@@ -168,13 +173,17 @@ struct CurlTransport::Worker {
     }
 
     ~Worker() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        curl_multi_wakeup(multi);
         thread.join();
         curl_multi_cleanup(multi);
+    }
+
+    // Asks the thread to end its transfers and waits for it, until the app's exit deadline at
+    // most: libcurl can block for seconds ending a transfer that is still looking up its host.
+    bool Stop() {
+        std::unique_lock lock(mutex);
+        stopping = true;
+        curl_multi_wakeup(multi);
+        return engine::PromptExit::WaitFor(ended, lock, [this] { return finished; });
     }
 
     void Enqueue(std::shared_ptr<Transfer> transfer) {
@@ -232,6 +241,8 @@ struct CurlTransport::Worker {
             transfer->Finish(Failure("aborted"));
         }
         incoming.clear();
+        finished = true;
+        ended.notify_all();
     }
 
     void Add(std::shared_ptr<Transfer> transfer) {
@@ -355,7 +366,14 @@ void CurlTransport::GlobalInit() {
 
 CurlTransport::CurlTransport() : m_worker(std::make_unique<Worker>()) {}
 
-CurlTransport::~CurlTransport() = default;
+CurlTransport::~CurlTransport() {
+    if (!m_worker->Stop()) {
+        // Left running with everything it uses: the process ends before it would.
+        m_worker->thread.detach();
+        [[maybe_unused]] Worker* abandoned = m_worker.release();
+        engine::PromptExit::NoteAbandoned();
+    }
+}
 
 void CurlTransport::Start(std::shared_ptr<Transfer> transfer) {
     m_worker->Enqueue(std::move(transfer));

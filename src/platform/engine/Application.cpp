@@ -1,5 +1,6 @@
 #include "platform/engine/Application.h"
 
+#include <atomic>
 #include <memory>
 
 #include "platform/engine/Log.h"
@@ -18,6 +19,10 @@ struct AppState {
     std::vector<std::string> opened;
     std::unique_ptr<PlayerPrefs> prefs;
 };
+
+// Apart from the rest: a signal handler may set it at any moment.
+std::atomic<bool> s_quitFromSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 AppState& State() {
     static AppState state;
@@ -70,11 +75,15 @@ std::string Application::AssetsUrl(const std::string& relative) {
 void Application::Quit() {
     State().quit = true;
 }
+void Application::QuitFromSignal() noexcept {
+    s_quitFromSignal.store(true, std::memory_order_relaxed);
+}
 bool Application::IsQuitRequested() {
-    return State().quit;
+    return State().quit || s_quitFromSignal.load(std::memory_order_relaxed);
 }
 void Application::ResetQuit() {
     State().quit = false;
+    s_quitFromSignal.store(false, std::memory_order_relaxed);
 }
 
 void Application::OpenUrl(const std::string& url) {

@@ -33,6 +33,8 @@ public:
 
     // Asks the frame loop to end after the current frame.
     static void Quit();
+    // The same from a signal handler (async-signal-safe).
+    static void QuitFromSignal() noexcept;
     static bool IsQuitRequested();
     static void ResetQuit();
 

@@ -47,8 +47,12 @@ void Send(engine::GameObject* object, Call call) {
 
 std::optional<RaycastHit> EventSystem::Raycast(Vec2 screenPoint) {
     UiFrameBuilder::Build(m_scene, m_frame, nullptr);
-    for (int l = m_frame.layerCount - 1; l >= 0; --l) {
-        const CanvasLayer& layer = m_frame.layers[static_cast<size_t>(l)];
+    return Raycast(m_frame, screenPoint);
+}
+
+std::optional<RaycastHit> EventSystem::Raycast(const UiFrame& frame, Vec2 screenPoint) {
+    for (int l = frame.layerCount - 1; l >= 0; --l) {
+        const CanvasLayer& layer = frame.layers[static_cast<size_t>(l)];
         for (auto it = layer.items.rbegin(); it != layer.items.rend(); ++it) {
             const DrawItem& item = *it;
             if (!item.hittable || !item.graphic->IsRaycastTarget() || item.scale <= 0)
@@ -76,6 +80,8 @@ void EventSystem::PointerDown(Vec2 p) {
     m_pressUp.Reset();
     m_dragTarget.Reset();
     auto hit = Raycast(p);
+    // A press is over what it lands on, whether a mouse or a finger makes it.
+    SetHovered(hit ? hit->object : nullptr);
     if (!hit)
         return;
     m_event.pressEventCamera = hit->camera;
@@ -90,6 +96,7 @@ void EventSystem::PointerDown(Vec2 p) {
 
 void EventSystem::PointerMove(Vec2 p) {
     Input::SetPointer(p, m_pressed);
+    m_hovering = true;
     if (!m_pressed)
         return;
     m_event.delta = p - m_event.position;
@@ -150,6 +157,31 @@ void EventSystem::Scroll(Vec2 p, float delta) {
 void EventSystem::Tap(Vec2 p) {
     PointerDown(p);
     PointerUp(p);
+    m_hovering = false;
+    SetHovered(nullptr);
+}
+
+void EventSystem::UpdateHover(const UiFrame& frame) {
+    if (!m_hovering) {
+        // A finger leaves what it pressed once it lifts.
+        if (!m_pressed && m_hovered)
+            SetHovered(nullptr);
+        return;
+    }
+    auto hit = Raycast(frame, Input::MousePosition());
+    SetHovered(hit ? hit->object : nullptr);
+}
+
+void EventSystem::SetHovered(engine::GameObject* object) {
+    engine::GameObject* target = object ? FindHandlerObject<PointerEnterHandler>(object) : nullptr;
+    engine::GameObject* previous = m_hovered.Get();
+    if (target == previous)
+        return;
+    m_hovered = target;
+    PointerEventData event;
+    event.position = Input::MousePosition();
+    Send<PointerExitHandler>(previous, [&](PointerExitHandler& h) { h.OnPointerExit(event); });
+    Send<PointerEnterHandler>(target, [&](PointerEnterHandler& h) { h.OnPointerEnter(event); });
 }
 
 }  // namespace ui

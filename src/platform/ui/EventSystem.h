@@ -34,19 +34,30 @@ public:
 
     // The hit under a screen point, from the scene as it is at the moment of the call.
     std::optional<RaycastHit> Raycast(Vec2 screenPoint);
+    // The same, over a frame built elsewhere.
+    static std::optional<RaycastHit> Raycast(const UiFrame& frame, Vec2 screenPoint);
 
     void PointerDown(Vec2 screenPoint);
     void PointerMove(Vec2 screenPoint);
     void PointerUp(Vec2 screenPoint);
     void Scroll(Vec2 screenPoint, float delta);
-    // A press and a release at one point.
+    // A press and a release at one point, as a finger gives them: nothing hovers afterwards.
     void Tap(Vec2 screenPoint);
+    // Follows a hovering pointer (the mouse, once it has moved) over the frame as it is now
+    // drawn: enter and exit events as what lies under it changes, also beneath a still pointer.
+    void UpdateHover(const UiFrame& frame);
+    // The mouse has left the window: nothing is under it any more.
+    void PointerLeft() { m_hovering = false; }
+    // Where the hovering pointer is, as far as enter and exit go; null when nothing is.
+    engine::GameObject* Hovered() const { return m_hovered.Get(); }
 
     bool IsPressed() const { return m_pressed; }
     // Movement beyond this distance, in pixels, turns a press into a drag.
     void SetDragThreshold(float pixels) { m_dragThreshold = pixels; }
 
 private:
+    void SetHovered(engine::GameObject* object);
+
     engine::Scene& m_scene;
     UiFrame m_frame;
     bool m_pressed = false;
@@ -56,6 +67,8 @@ private:
     engine::Handle<engine::GameObject> m_pressClick;
     engine::Handle<engine::GameObject> m_pressUp;
     engine::Handle<engine::GameObject> m_dragTarget;
+    engine::Handle<engine::GameObject> m_hovered;
+    bool m_hovering = false;  // a mouse is over the screen
 };
 
 }  // namespace ui
