@@ -96,7 +96,9 @@ void GameNoticeView::Show(const GameNotice& notice) {
                  {"components",
                   {{{"type", "Canvas"},
                     {"sortingOrder", kNoticeOrder},
-                    {"referenceResolution", {1080, 1920}}},
+                    {"referenceResolution", {1080, 1920}},
+                    // Scaled as the app's own screens are, so it reads at their size.
+                    {"screenMatchMode", "expand"}},
                    // Taps pass through to the app beneath.
                    {{"type", "ScreenGroup"}, {"alpha", 1}, {"blocksInput", false}}}},
                  {"children", {card}}};
