@@ -148,7 +148,9 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     auto transport = std::make_shared<web::CurlTransport>();
     web::SetTransport(transport);
     // The phone's side: the game, the app's plugin and the content opener. Outlives the engine.
-    auto bridge = desktop::InstallDesktopBridge({options.minecraftDir, options.noMinecraft, {}});
+    auto bridge = desktop::InstallDesktopBridge({.minecraftDir = options.minecraftDir,
+                                                 .noMinecraft = options.noMinecraft,
+                                                 .showNotices = !options.headless});
     auto ads = simads::ParseSimulatedAdsOptions(options.ads);
     if (!ads.ok)
         return Fail(ads.error);

@@ -125,8 +125,8 @@ TEST_F(DesktopBridgeTest, ApplyModImportsAndAnswersOnThePluginsOwnThread) {
     EXPECT_EQ(calls[0].method, "onSuccess");
     EXPECT_EQ(calls[0].thread, desktopBridge->PluginThreadId());
     EXPECT_NE(calls[0].thread, std::this_thread::get_id());
-    EXPECT_TRUE(fs::exists(gameDir / "My World" / "BP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(gameDir / "My World" / "RP" / "manifest.json"));
+    EXPECT_TRUE(fs::exists(gameDir / "behavior_packs" / addontest::kBpUuid / "manifest.json"));
+    EXPECT_TRUE(fs::exists(gameDir / "resource_packs" / addontest::kRpUuid / "manifest.json"));
     EXPECT_EQ(desktopBridge->ApplyModCalls(),
               (std::vector<desktop::ApplyModCall>{{addon.string(), "My World", authority}}));
     EXPECT_EQ(engine::ExternalWork::Pending(), 0);
@@ -134,6 +134,8 @@ TEST_F(DesktopBridgeTest, ApplyModImportsAndAnswersOnThePluginsOwnThread) {
 
 TEST_F(DesktopBridgeTest, ApplyModReportsEachFailureThroughOnError) {
     addontest::WriteFile(dir / "text.mcaddon", "not an archive");
+    addontest::WriteZip(dir / "bomb.mcaddon", {{"BP/manifest.json", addontest::Manifest("data")},
+                                               {"BP/zeros", "", true, 2 << 20}});
     struct Case {
         std::string path;
         std::string saveName;
@@ -149,6 +151,8 @@ TEST_F(DesktopBridgeTest, ApplyModReportsEachFailureThroughOnError) {
         {addon.string(), "World", "com.other.app.provider", true,
          "unknown content-provider authority \"com.other.app.provider\""},
         {addon.string(), "../World", authority, true, "invalid save-file name \"../World\""},
+        {(dir / "bomb.mcaddon").string(), "World", authority, true,
+         "bomb.mcaddon: BP/zeros inflates 2097152 bytes from"},
     };
     ObjectHandle plugin = Plugin();
     auto callback = Callbacks(plugin);
@@ -164,6 +168,38 @@ TEST_F(DesktopBridgeTest, ApplyModReportsEachFailureThroughOnError) {
     EXPECT_EQ(callback->Calls().size(), cases.size()) << "one answer per ApplyMod";
     EXPECT_TRUE(fs::is_empty(gameDir));
     EXPECT_FALSE(fs::exists(dir / "World"));
+}
+
+TEST_F(DesktopBridgeTest, ApplyModReportsTooLittleFreeSpace) {
+    desktop::DesktopBridgeOptions options{.minecraftDir = gameDir};
+    options.game.freeSpace = [](const fs::path&) { return std::optional<std::uint64_t>(1000); };
+    Start(options);
+    ObjectHandle plugin = Plugin();
+    auto callback = Callbacks(plugin);
+    ASSERT_TRUE(plugin.CallStatic("ApplyMod", {addon.string(), "World", authority}));
+    ASSERT_TRUE(desktopBridge->WaitUntilIdle());
+    auto calls = callback->Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "onError");
+    EXPECT_NE(calls[0].message.find("not enough free space in " + gameDir.string()),
+              std::string::npos)
+        << calls[0].message;
+    EXPECT_TRUE(fs::is_empty(gameDir));
+}
+
+// What a killed import left is swept when the bridge (the app) starts, before any import.
+TEST_F(DesktopBridgeTest, TheGameFolderIsSweptAtStart) {
+    desktopBridge.reset();
+    fs::create_directories(gameDir / ".import-12" / "behavior_packs" / addontest::kBpUuid);
+    fs::create_directories(gameDir / ".Glimmer Caves.import-3");
+    fs::create_directories(gameDir / "Glimmer Caves");
+    Start({.minecraftDir = gameDir});
+    EXPECT_EQ(addontest::FilesBelow(gameDir), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(gameDir / ".import-12"));
+    EXPECT_FALSE(fs::exists(gameDir / ".Glimmer Caves.import-3"));
+    EXPECT_TRUE(fs::is_directory(gameDir / "Glimmer Caves")) << "not a leftover";
+    EXPECT_TRUE(log->Contains("Minecraft: cleared 2 leftovers of interrupted imports in " +
+                              gameDir.string()));
 }
 
 TEST_F(DesktopBridgeTest, CallsAreCheckedAgainstThePluginsSignatures) {
@@ -261,10 +297,11 @@ TEST_F(DesktopBridgeTest, OpenContentImportsUnderTheFileNameAndReportsNothing) {
     ObjectHandle activity = Activity();
     ASSERT_TRUE(opener.Value().CallStatic("OpenContent", {activity, addon.string()}));
     ASSERT_TRUE(desktopBridge->WaitUntilIdle());
-    EXPECT_TRUE(fs::exists(gameDir / "addon" / "BP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(gameDir / "addon" / "RP" / "manifest.json"));
-    EXPECT_TRUE(
-        log->Contains("Minecraft: imported addon.mcaddon into " + (gameDir / "addon").string()));
+    EXPECT_TRUE(fs::exists(gameDir / "behavior_packs" / addontest::kBpUuid / "manifest.json"));
+    EXPECT_TRUE(fs::exists(gameDir / "resource_packs" / addontest::kRpUuid / "manifest.json"));
+    EXPECT_TRUE(log->Contains("Minecraft: imported addon.mcaddon: behavior_packs/" +
+                              std::string(addontest::kBpUuid) + ", resource_packs/" +
+                              addontest::kRpUuid));
     EXPECT_EQ(desktopBridge->OpenContentCalls(), std::vector<std::string>{addon.string()});
 
     EXPECT_FALSE(opener.Value().CallStatic("OpenContent", {addon.string(), addon.string()}));
