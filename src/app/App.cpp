@@ -173,8 +173,9 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
 
     // The phone's side: the game, the app's plugin and the content opener. Outlives the engine.
     // Made before the web layer's thread: the Java VM's start may change the environment.
-    const desktop::DesktopBridgeOptions bridgeOptions{
-        options.minecraftDir, options.noMinecraft, {}};
+    const desktop::DesktopBridgeOptions bridgeOptions{.minecraftDir = options.minecraftDir,
+                                                      .noMinecraft = options.noMinecraft,
+                                                      .showNotices = !options.headless};
     std::unique_ptr<desktop::DesktopBridge> desktopBridge;
     std::unique_ptr<jni::JniBridge> jniBridge;
     if (options.bridge == "jni") {

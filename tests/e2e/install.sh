@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Both install paths without a connection (so no ad comes first), with the game and without it,
 # through whichever bridge the extra arguments choose: Install opens the add-on and the game
-# imports it under the file's name; Install manually applies it under the save-file name and
-# the result popup follows; without the game Install shows the install-Minecraft popup and
-# Install manually ends in the plugin's error.
+# imports its packs; Install manually applies it and the result popup follows, the packs
+# replacing the ones the first install left (the game knows packs by their uuid); without the
+# game Install shows the install-Minecraft popup and Install manually ends in the plugin's error.
 # Usage: install.sh BINARY SOURCE_DIR [APP ARGUMENTS...], e.g. --bridge jni.
 set -euo pipefail
 app="$1"
+src="$2"
 shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -54,17 +55,34 @@ run with "$start
 tap @StartMenu.installBtn
 wait 2
 expect-hidden @WindowsManager.installMinecraftPopup
-expect-log Minecraft: imported showcase-addon.mcaddon into $game/showcase-addon
 tap @StartMenu.installBtnManual
 wait 3
 expect-log MinecraftCallback onSuccess
 expect-visible @WindowsManager.savingResult
 expect-hidden @WindowsManager.savingScreen
 quit" --minecraft-dir "$game" "$@"
-for folder in showcase-addon "Showcase Add-on"; do
-    count=$(find "$game/$folder" -name manifest.json | wc -l)
-    [ "$count" -ge 2 ] || { echo "with: $folder holds $count pack manifests" >&2; exit 1; }
-done
+# Each pack of the bundled add-on once, where its manifest's uuid and type put it, and the open
+# path's log line naming them.
+python3 - "$src/assets/addons/glimmer-caves.mcaddon" "$game" "$work/with/log.jsonl" <<'PY'
+import json, os, sys, zipfile
+archive, game, log = sys.argv[1:4]
+kinds = {"resources": "resource_packs", "data": "behavior_packs", "script": "behavior_packs"}
+with zipfile.ZipFile(archive) as z:
+    packs = []
+    for name in z.namelist():
+        if name.endswith("/manifest.json") and name.count("/") == 1:
+            manifest = json.loads(z.read(name))
+            packs.append(kinds[manifest["modules"][0]["type"]] + "/" + manifest["header"]["uuid"])
+places = sorted(f"{kind}/{uuid}" for kind in os.listdir(game) for uuid in os.listdir(f"{game}/{kind}"))
+if places != sorted(packs):
+    sys.exit(f"with: the game holds {places}, expected one of each of {sorted(packs)}")
+for place in packs:
+    if not os.path.isfile(f"{game}/{place}/manifest.json"):
+        sys.exit(f"with: {place} has no manifest")
+texts = [json.loads(line)["text"] for line in open(log, encoding="utf-8")]
+if "Minecraft: imported glimmer-caves.mcaddon: " + ", ".join(packs) not in texts:
+    sys.exit("with: no log line says where the opened add-on's packs went")
+PY
 
 run without "$start
 tap @StartMenu.installBtn

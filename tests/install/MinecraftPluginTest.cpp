@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include "InstallTestSupport.h"
 #include "backends/desktop/DesktopBackend.h"
@@ -116,6 +121,19 @@ TEST(MinecraftPlugin, SetCallbacksLogsTheProxyAndTheActionsItGot) {
     ASSERT_TRUE(app.RunUntil([&] { return log->Contains("MinecraftCallback onSuccess"); }));
 }
 
+// A copy killed mid-write leaves its temporary file beside the add-on; the next run removes it.
+TEST(MinecraftPlugin, CreationSweepsTheTemporaryCopiesAKillLeft) {
+    InstallFixture app;
+    fs::create_directories(app.dataDir / "addons");
+    storage_test::WriteText(app.CopiedAddon(), "the last copy");
+    const fs::path leftover = app.CopiedAddon().string() + ".tmp-89abcdef01234567";
+    storage_test::WriteText(leftover, "half a copy");
+    storage_test::WriteText(app.dataDir / "addons" / "notes.txt", "not ours");
+    ASSERT_NE(MinecraftPlugin::Instance(), nullptr);
+    EXPECT_EQ(storage_test::EntryNames(app.dataDir / "addons"),
+              (std::vector<std::string>{kAddonName, "notes.txt"}));
+}
+
 TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     InstallFixture app;
     engine::ScopedLogCapture log;
@@ -124,11 +142,11 @@ TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     outcomes.Register(*plugin);
     ASSERT_FALSE(fs::exists(app.dataDir / "addons")) << "a first install on the device";
 
-    plugin->AddModFromAppManually(kAddonName, "Showcase Save");
+    plugin->AddModFromAppManually(kAddonName, "Glimmer Save");
     EXPECT_EQ(Read(app.CopiedAddon()), Read(installtest::kBundledAddon));
     EXPECT_TRUE(log->Contains("->>>> CAMN"));
     EXPECT_EQ(app.bridge->ApplyModCalls(),
-              (std::vector<desktop::ApplyModCall>{{app.AddonsPath() + kAddonName, "Showcase Save",
+              (std::vector<desktop::ApplyModCall>{{app.AddonsPath() + kAddonName, "Glimmer Save",
                                                    "com.addonshowcase.app.provider"}}));
 
     ASSERT_TRUE(app.bridge->WaitUntilIdle());
@@ -137,8 +155,7 @@ TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     EXPECT_EQ(outcomes.successes, 1);
     EXPECT_EQ(outcomes.thread, std::this_thread::get_id());
     EXPECT_TRUE(log->Contains("MinecraftCallback onSuccess"));
-    EXPECT_TRUE(fs::exists(app.gameDir / "Showcase Save" / "ShowcaseBP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(app.gameDir / "Showcase Save" / "ShowcaseRP" / "manifest.json"));
+    EXPECT_TRUE(installtest::HasBundledPacks(app.gameDir));
 }
 
 TEST(MinecraftPlugin, ManualInstallWithoutTheGameEndsWithThePluginsError) {
@@ -168,18 +185,18 @@ TEST(MinecraftPlugin, InstallByOpeningReplacesTheCopyAndHandsItToTheOpener) {
     EXPECT_EQ(app.bridge->OpenContentCalls(), std::vector<std::string>{app.CopiedAddon().string()});
     EXPECT_TRUE(app.bridge->ApplyModCalls().empty());
     ASSERT_TRUE(app.bridge->WaitUntilIdle());
-    EXPECT_TRUE(fs::exists(app.gameDir / "showcase-addon" / "ShowcaseBP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(app.gameDir / "showcase-addon" / "ShowcaseRP" / "manifest.json"));
+    EXPECT_TRUE(installtest::HasBundledPacks(app.gameDir));
 }
 
 // A read that fails must not reach the plugin or the opener, must leave what was there, and must
 // end the install as a failure.
 TEST(MinecraftPlugin, AFailedReadWritesNothingAndEndsAsAFailure) {
-    enum class Asset { Missing, Unreachable };
-    for (Asset asset : {Asset::Missing, Asset::Unreachable}) {
+    enum class Asset { Missing, Unreachable, Fifo };
+    const char* const kAssetNames[] = {", missing asset", ", no transport", ", a FIFO"};
+    for (Asset asset : {Asset::Missing, Asset::Unreachable, Asset::Fifo}) {
         for (bool manual : {true, false}) {
             SCOPED_TRACE(std::string(manual ? "manual" : "open") +
-                         (asset == Asset::Missing ? ", missing asset" : ", no transport"));
+                         kAssetNames[static_cast<int>(asset)]);
             InstallFixture app;
             engine::ScopedLogCapture log;
             MinecraftPlugin* plugin = MinecraftPlugin::Instance();
@@ -191,6 +208,11 @@ TEST(MinecraftPlugin, AFailedReadWritesNothingAndEndsAsAFailure) {
                 fs::remove(app.SourceAddon());
             if (asset == Asset::Unreachable)
                 web::SetTransport(nullptr);
+            std::optional<storage_test::Fifo> fifo;
+            if (asset == Asset::Fifo) {
+                fs::remove(app.SourceAddon());
+                fifo.emplace(app.SourceAddon());
+            }
 
             if (manual) {
                 plugin->AddModFromAppManually(kAddonName, "Save");
@@ -212,6 +234,53 @@ TEST(MinecraftPlugin, AFailedReadWritesNothingAndEndsAsAFailure) {
             }
         }
     }
+}
+
+// Finishes each transfer with the given bytes from a thread of its own, after a delay.
+class SlowTransport : public web::WebTransport {
+public:
+    SlowTransport(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
+        : m_bytes(std::move(bytes)), m_delay(delay) {}
+    ~SlowTransport() override {
+        for (auto& thread : m_threads)
+            thread.join();
+    }
+    void Start(std::shared_ptr<web::Transfer> transfer) override {
+        m_threads.emplace_back([this, transfer] {
+            std::this_thread::sleep_for(m_delay);
+            transfer->Finish({web::WebResult::Success, {}, 0, m_bytes});
+        });
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::chrono::milliseconds m_delay;
+    std::vector<std::thread> m_threads;
+};
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The copy blocks the main thread until its read ends, as it must, but sleeps while it waits.
+TEST(MinecraftPlugin, TheCopyWaitsForItsReadWithoutSpinning) {
+    InstallFixture app;
+    MinecraftPlugin* plugin = MinecraftPlugin::Instance();
+    Outcomes outcomes;
+    outcomes.Register(*plugin);
+    const std::string content = Read(app.SourceAddon());
+    web::SetTransport(std::make_shared<SlowTransport>(
+        std::vector<std::uint8_t>(content.begin(), content.end()), std::chrono::milliseconds(400)));
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const double cpuBefore = ThreadCpuSeconds();
+    plugin->AddModFromAppManually(kAddonName, "Save");
+    const double cpu = ThreadCpuSeconds() - cpuBefore;
+    EXPECT_GE(std::chrono::steady_clock::now() - wallBefore, std::chrono::milliseconds(400));
+    EXPECT_LT(cpu, 0.1) << "seconds of CPU while waiting 0.4 s";
+    EXPECT_EQ(Read(app.CopiedAddon()), content);
+    web::SetTransport(nullptr);
 }
 
 TEST(MinecraftPlugin, ACopyThatCantBeWrittenLeavesThePreviousOneWhole) {

@@ -1,9 +1,14 @@
 #include "backends/jni/JniBridge.h"
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "backends/desktop/GameStandIn.h"
 #include "backends/jni/JavaVm.h"
 #include "backends/jni/JniBackend.h"
 #include "backends/jni/JniStrings.h"
@@ -75,6 +80,84 @@ jstring JNICALL HostAppIdentifier(JNIEnv* env, jclass) {
     return NewJavaString(env, engine::Application::Identifier());
 }
 
+// The game options of the bridge that runs now, for the Java side's free-space probe and
+// notices: the same hooks the C++ stand-in gets. Process-wide, as the natives are.
+class GameHooks {
+public:
+    void Set(desktop::GameOptions options) {
+        std::lock_guard lock(m_mutex);
+        m_options = std::move(options);
+    }
+    std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {
+        std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> probe;
+        {
+            std::lock_guard lock(m_mutex);
+            probe = m_options.freeSpace;
+        }
+        return probe ? probe(folder) : desktop::FileSystemFreeSpace(folder);
+    }
+    void Notify(const desktop::GameNotice& notice) {
+        std::function<void(const desktop::GameNotice&)> sink;
+        {
+            std::lock_guard lock(m_mutex);
+            sink = m_options.notices;
+        }
+        if (sink)
+            sink(notice);
+    }
+
+private:
+    std::mutex m_mutex;
+    desktop::GameOptions m_options;
+};
+
+GameHooks& Hooks() {
+    static auto* hooks = new GameHooks;
+    return *hooks;
+}
+
+jlong JNICALL HostFreeSpace(JNIEnv* env, jclass, jstring folder) {
+    const std::string path = ToUtf8(env, folder);
+    if (env->ExceptionCheck())
+        return -1;
+    auto free = Hooks().FreeSpace(path);
+    // Java's long holds up to 2^63 - 1 bytes; more is plenty.
+    const auto most = static_cast<std::uint64_t>(std::numeric_limits<jlong>::max());
+    return free ? static_cast<jlong>(std::min(*free, most)) : -1;
+}
+
+void JNICALL HostNotice(JNIEnv* env, jclass, jboolean ok, jstring text, jstring detail) {
+    desktop::GameNotice notice{ok == JNI_TRUE, ToUtf8(env, text), ToUtf8(env, detail)};
+    if (env->ExceptionCheck())
+        return;
+    Hooks().Notify(notice);
+}
+
+// The archive bounds as "name=value" lines, as the Java stand-in reads them.
+std::string LimitLines(const desktop::AddonLimits& l) {
+    const std::pair<const char*, long long> values[] = {
+        {"archiveBytes", static_cast<long long>(l.archiveBytes)},
+        {"entries", static_cast<long long>(l.entries)},
+        {"centralDirectoryBytes", static_cast<long long>(l.centralDirectoryBytes)},
+        {"nameBytes", static_cast<long long>(l.nameBytes)},
+        {"namePartBytes", static_cast<long long>(l.namePartBytes)},
+        {"nameParts", static_cast<long long>(l.nameParts)},
+        {"inflateRatio", static_cast<long long>(l.inflateRatio)},
+        {"ratioFloorBytes", static_cast<long long>(l.ratioFloorBytes)},
+        {"unpackedBytes", static_cast<long long>(l.unpackedBytes)},
+        {"packs", static_cast<long long>(l.packs)},
+        {"manifestBytes", static_cast<long long>(l.manifestBytes)},
+        {"manifestDepth", static_cast<long long>(l.manifestDepth)},
+        {"blockBytes", static_cast<long long>(l.blockBytes)},
+        {"freeSpaceReserveBytes", static_cast<long long>(l.freeSpaceReserveBytes)},
+        {"importTimeMillis", static_cast<long long>(l.importTime.count())},
+    };
+    std::string text;
+    for (const auto& [name, value] : values)
+        text += std::string(name) + "=" + std::to_string(value) + "\n";
+    return text;
+}
+
 // Collects what StandIns.Report hands over.
 class RecordsProxy : public bridge::InterfaceProxy {
 public:
@@ -128,6 +211,10 @@ bridge::Result<std::unique_ptr<JniBridge>> JniBridge::Start(
          reinterpret_cast<void*>(&HostEndWork)},
         {const_cast<char*>("appIdentifier"), const_cast<char*>("()Ljava/lang/String;"),
          reinterpret_cast<void*>(&HostAppIdentifier)},
+        {const_cast<char*>("freeSpace"), const_cast<char*>("(Ljava/lang/String;)J"),
+         reinterpret_cast<void*>(&HostFreeSpace)},
+        {const_cast<char*>("notice"), const_cast<char*>("(ZLjava/lang/String;Ljava/lang/String;)V"),
+         reinterpret_cast<void*>(&HostNotice)},
     };
     if (auto registered = backend.Value()->RegisterNatives(kHost, natives); !registered)
         return R::Fail(registered.Error());
@@ -138,8 +225,10 @@ bridge::Result<std::unique_ptr<JniBridge>> JniBridge::Start(
     if (!standIns)
         return R::Fail(standIns.Error());
     bridge::ClassHandle cls(bridge::Reference(made->m_backend, standIns.Value()));
-    auto started = cls.CallStatic(
-        "Start", {folder.string(), options.noMinecraft, Lines(options.installedApps)});
+    Hooks().Set(desktop::WithNotices(options.game, options.showNotices));
+    auto started =
+        cls.CallStatic("Start", {folder.string(), options.noMinecraft, Lines(options.installedApps),
+                                 LimitLines(options.game.limits)});
     if (!started)
         return R::Fail(started.Error());
     bridge::SetBackend(made->m_backend);
@@ -153,6 +242,7 @@ JniBridge::JniBridge(std::shared_ptr<JavaVm> vm, std::shared_ptr<JniBackend> bac
 JniBridge::~JniBridge() {
     if (bridge::GetBackend() == m_backend)
         bridge::SetBackend(nullptr);
+    Hooks().Set({});
     // A running import gets until the app's exit deadline, as the C++ stand-ins' thread does.
     const auto deadline = engine::PromptExit::Deadline();
     std::string wait = "-1";

@@ -69,7 +69,26 @@ void Application::SetAssetsPath(std::string path) {
 }
 
 std::string Application::AssetsUrl(const std::string& relative) {
-    return "file://" + State().assetsPath + "/" + relative;
+    // Every byte but the unreserved ones and '/' is escaped, so a folder named "a b", "a#b" or
+    // "a%41" reads as itself.
+    const std::string path = State().assetsPath + "/" + relative;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    url.reserve(url.size() + path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (unreserved || c == '/') {
+            url.push_back(c);
+        } else {
+            url.push_back('%');
+            url.push_back(kHex[byte >> 4]);
+            url.push_back(kHex[byte & 0xF]);
+        }
+    }
+    return url;
 }
 
 void Application::Quit() {

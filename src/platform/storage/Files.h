@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -23,8 +25,15 @@ public:
     static bool CreateDirectory(const std::filesystem::path& path,
                                 std::error_code* error = nullptr);
 
+    // Reads only a regular file (after symlinks): a folder fails with is_a_directory, a FIFO, a
+    // device or a socket with NotRegularFile(), without ever waiting on it. A file of more than
+    // `maxBytes` fails with file_too_large, and no more than that is read.
     static std::optional<std::vector<std::uint8_t>> ReadAllBytes(const std::filesystem::path& path,
-                                                                 std::error_code* error = nullptr);
+                                                                 std::error_code* error = nullptr,
+                                                                 std::size_t maxBytes = SIZE_MAX);
+
+    // The error of a read refused because the path is not a regular file or folder.
+    static std::error_code NotRegularFile();
 
     // Replaces the file in place; the parent folder must exist. A crash can leave it half written.
     static bool WriteAllBytes(const std::filesystem::path& path,
@@ -37,6 +46,14 @@ public:
     static bool WriteAllBytesAtomic(const std::filesystem::path& path,
                                     const std::vector<std::uint8_t>& bytes,
                                     std::error_code* error = nullptr);
+
+    // The name of a temporary copy of `path` written beside it: `<path>.tmp-<16 hex digits>`.
+    static std::filesystem::path TemporarySibling(const std::filesystem::path& path);
+    // Removes the regular files in `folder` named as TemporarySibling names them: those of the
+    // file `name`, or of any file when `name` is empty. Only for a start-up sweep, before
+    // anything writes there. Returns how many it removed.
+    static int RemoveTemporarySiblings(const std::filesystem::path& folder,
+                                       std::string_view name = {});
 };
 
 }  // namespace engine

@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AddonFiles.h"
+#include "ArchiveCases.h"
 #include "backends/desktop/DesktopBridge.h"
 #include "platform/bridge/ClassHandle.h"
 #include "platform/bridge/EnginePlayer.h"
@@ -39,6 +41,14 @@ using bridge::Value;
 inline constexpr const char* kPlugin = "com.mcpe.mcplugin.PluginMinecraft";
 inline constexpr const char* kCallbackInterface = "com.mcpe.mcplugin.McPluginCallback";
 inline constexpr const char* kOpener = "com.addonshowcase.ContentOpener";
+// Where the game keeps the two packs of addontest::TwoPacks.
+inline const std::string kBp = std::string("behavior_packs/") + addontest::kBpUuid;
+inline const std::string kRp = std::string("resource_packs/") + addontest::kRpUuid;
+
+inline std::vector<std::string> TwoPacksFiles() {
+    return {kBp + "/functions/hello.mcfunction", kBp + "/manifest.json", kRp + "/manifest.json",
+            kRp + "/texts/en_US.lang"};
+}
 
 // Stands for the app's callback proxy: records each call and the thread it came on.
 class RecordingCallback : public bridge::InterfaceProxy {
@@ -166,11 +176,8 @@ TYPED_TEST_P(StandInContract, ApplyModImportsAndAnswersOnThePluginsOwnThread) {
         EXPECT_NE(call.thread, std::this_thread::get_id());
         EXPECT_EQ(call.thread, calls[0].thread) << "one thread of the plugin's own";
     }
-    for (const char* name : {"My World", "Другой мир"}) {
-        EXPECT_EQ(addontest::FilesBelow(this->gameDir / name),
-                  (std::vector<std::string>{"BP/functions/hello.mcfunction", "BP/manifest.json",
-                                            "RP/manifest.json", "RP/texts/en_US.lang"}));
-    }
+    // The game knows packs by their uuid: the second save-file name replaced the first import.
+    EXPECT_EQ(addontest::FilesBelow(this->gameDir), TwoPacksFiles());
     EXPECT_EQ(this->stand->ApplyModCalls(),
               (std::vector<desktop::ApplyModCall>{
                   {this->addon.string(), "My World", this->authority},
@@ -180,6 +187,9 @@ TYPED_TEST_P(StandInContract, ApplyModImportsAndAnswersOnThePluginsOwnThread) {
 
 TYPED_TEST_P(StandInContract, ApplyModReportsEachFailureThroughOnError) {
     addontest::WriteFile(this->dir / "text.mcaddon", "not an archive");
+    addontest::WriteZip(
+        this->dir / "bomb.mcaddon",
+        {{"BP/manifest.json", addontest::Manifest("data")}, {"BP/zeros", "", true, 2 << 20}});
     struct Case {
         std::string path;
         std::string saveName;
@@ -199,6 +209,8 @@ TYPED_TEST_P(StandInContract, ApplyModReportsEachFailureThroughOnError) {
          "unknown content-provider authority \"com.other.app.provider\""},
         {addon, "../World", authority, true, "invalid save-file name \"../World\""},
         {addon, "", authority, false, "Minecraft is not installed"},
+        {(this->dir / "bomb.mcaddon").string(), "World", authority, true,
+         "bomb.mcaddon: BP/zeros inflates 2097152 bytes from"},
     };
     ObjectHandle plugin = this->Plugin();
     auto callback = this->Callbacks(plugin);
@@ -218,42 +230,50 @@ TYPED_TEST_P(StandInContract, ApplyModReportsEachFailureThroughOnError) {
 
 // The archive checks, as the plugin's answer reports them; nothing reaches the game's folder.
 TYPED_TEST_P(StandInContract, ArchivesThatAreNotAddOnsAreRefusedWithTheReason) {
-    using addontest::Manifest;
-    using addontest::WriteZip;
     const fs::path d = this->dir.Path();
-    WriteZip(d / "valid.mcaddon", addontest::TwoPacks());
-    const std::string valid = addontest::ReadFile(d / "valid.mcaddon");
-    addontest::WriteFile(d / "text.mcaddon", "just some text, no archive at all");
-    addontest::WriteFile(d / "empty.mcaddon", "");
-    addontest::WriteFile(d / "truncated.mcaddon", valid.substr(0, valid.size() / 2));
-    fs::create_directory(d / "folder.mcaddon");
-    WriteZip(d / "nomanifest.mcaddon", {{"BP/readme.txt", "x"}});
-    WriteZip(d / "notjson.mcaddon", {{"BP/manifest.json", "{ not json"}});
-    WriteZip(d / "nomodules.mcaddon", {{"BP/manifest.json", R"({"header": {}, "modules": []})"}});
-    WriteZip(d / "parent.mcaddon", {{"BP/manifest.json", Manifest("data")}, {"../evil", "x"}});
-    WriteZip(d / "deep.mcaddon", {{"BP/manifest.json", Manifest("data")}, {"BP/../../evil", "x"}});
-    WriteZip(d / "absolute.mcaddon", {{"BP/manifest.json", Manifest("data")}, {"/tmp/evil", "x"}});
-    struct Case {
+    std::vector<addontest::RefusedArchive> cases = addontest::WriteRefusedArchives(d);
+    addontest::WriteHugeDirectoryArchive(d / "huge.mcaddon");
+    cases.push_back({"huge.mcaddon", "huge.mcaddon has more than 65535 entries"});
+    // What an archive declares is not what decides how much is inflated.
+    struct Patched {
         const char* file;
+        std::vector<addontest::Entry> entries;
+        const char* entry;
+        std::uint32_t declared;
         const char* reason;
     };
-    const Case cases[] = {
-        {"folder.mcaddon", "not a file"},
-        {"text.mcaddon", "text.mcaddon is not an add-on archive"},
-        {"empty.mcaddon", "empty.mcaddon is not an add-on archive"},
-        {"truncated.mcaddon", "truncated.mcaddon is not an add-on archive"},
-        {"nomanifest.mcaddon", "nomanifest.mcaddon is not an add-on archive: no pack manifest"},
-        {"notjson.mcaddon", "notjson.mcaddon: BP/manifest.json is not a pack manifest"},
-        {"nomodules.mcaddon", "nomodules.mcaddon: BP/manifest.json is not a pack manifest"},
-        {"parent.mcaddon", "parent.mcaddon: entry \"../evil\" would leave the target folder"},
-        {"deep.mcaddon", "entry \"BP/../../evil\" would leave the target folder"},
-        {"absolute.mcaddon", "entry \"/tmp/evil\" would leave the target folder"},
+    std::string padded = addontest::Manifest("data");
+    padded.insert(1, std::string(1024 * 1024, ' '));
+    const addontest::Entry manifest{"BP/manifest.json", addontest::Manifest("data")};
+    const Patched patched[] = {
+        {"past.mcaddon",
+         {manifest, {"BP/zeros", "", true, 8 << 20}},
+         "BP/zeros",
+         4096,
+         "BP/zeros inflates past its declared size of 4096 bytes"},
+        {"shorter.mcaddon",
+         {manifest, {"BP/zeros", "", true, 4096}},
+         "BP/zeros",
+         5000,
+         "BP/zeros is shorter than its declared size"},
+        {"padded.mcaddon",
+         {{"BP/manifest.json", padded, true}},
+         "BP/manifest.json",
+         300,
+         "BP/manifest.json inflates past its declared size of 300 bytes"},
     };
+    for (const Patched& p : patched) {
+        addontest::WriteZip(d / p.file, p.entries);
+        std::string bytes = addontest::ReadFile(d / p.file);
+        addontest::PatchDeclaredSize(bytes, p.entry, p.declared);
+        addontest::WriteFile(d / p.file, bytes);
+        cases.push_back({p.file, p.reason});
+    }
     std::vector<fs::path> archives;
-    for (const Case& c : cases)
+    for (const auto& c : cases)
         archives.push_back(d / c.file);
     auto answers = this->ApplyEach(archives);
-    ASSERT_EQ(answers.size(), std::size(cases));
+    ASSERT_EQ(answers.size(), cases.size());
     for (size_t i = 0; i < answers.size(); ++i) {
         EXPECT_EQ(answers[i].method, "onError") << cases[i].file;
         EXPECT_NE(answers[i].message.find(cases[i].reason), std::string::npos)
@@ -261,6 +281,66 @@ TYPED_TEST_P(StandInContract, ArchivesThatAreNotAddOnsAreRefusedWithTheReason) {
     }
     EXPECT_TRUE(fs::is_empty(this->gameDir));
     EXPECT_FALSE(fs::exists(d / "evil"));
+}
+
+// Each bound, lowered so a small archive reaches it, refuses the archive on its own; the
+// lookalike of an end record inside a file is no reason to refuse one.
+TYPED_TEST_P(StandInContract, EachLimitRefusesAnArchiveOverIt) {
+    const fs::path d = this->dir.Path();
+    addontest::WriteZip(d / "lookalike.mcaddon", addontest::EndRecordLookalike());
+    auto lookalike = this->ApplyEach({d / "lookalike.mcaddon"});
+    ASSERT_EQ(lookalike.size(), 1u);
+    EXPECT_EQ(lookalike[0].method, "onSuccess") << lookalike[0].message;
+    for (const auto& c : addontest::LimitCases()) {
+        const fs::path file = d / (std::string(c.name) + ".mcaddon");
+        addontest::WriteZip(file, c.entries);
+        desktop::DesktopBridgeOptions options{.minecraftDir = this->gameDir};
+        c.lower(options.game.limits);
+        this->Start(options);
+        auto answers = this->ApplyEach({file});
+        ASSERT_EQ(answers.size(), 1u) << c.name;
+        EXPECT_EQ(answers[0].method, "onError") << c.name;
+        EXPECT_NE(answers[0].message.find(c.reason), std::string::npos)
+            << c.name << ": " << answers[0].message;
+    }
+}
+
+TYPED_TEST_P(StandInContract, ApplyModReportsTooLittleFreeSpace) {
+    desktop::DesktopBridgeOptions options{.minecraftDir = this->gameDir};
+    options.game.freeSpace = [](const fs::path&) { return std::optional<std::uint64_t>(1000); };
+    this->Start(options);
+    auto answers = this->ApplyEach({this->addon});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].method, "onError");
+    EXPECT_NE(answers[0].message.find("not enough free space in " + this->gameDir.string() +
+                                      ": the add-on needs "),
+              std::string::npos)
+        << answers[0].message;
+    EXPECT_NE(answers[0].message.find(" bytes, 1000 are free"), std::string::npos)
+        << answers[0].message;
+    EXPECT_TRUE(fs::is_empty(this->gameDir));
+}
+
+// What a killed import left is swept when the bridge (the app) starts, before any import.
+TYPED_TEST_P(StandInContract, TheGameFolderIsSweptAtStart) {
+    this->stand.reset();
+    const fs::path game = this->gameDir;
+    fs::create_directories(game / ".import-12" / "behavior_packs" / addontest::kBpUuid);
+    fs::create_directories(game / ".Glimmer Caves.import-3");
+    fs::create_directories(game / "Glimmer Caves");
+    // An import cut short after its pack moved in: the journal holds the earlier one.
+    fs::create_directories(game / kRp);
+    addontest::WriteFile(game / kRp / "new.txt", "new");
+    fs::create_directories(game / ".previous-7" / kRp);
+    addontest::WriteFile(game / ".previous-7" / kRp / "old.txt", "old");
+    this->Start({.minecraftDir = game});
+    EXPECT_EQ(addontest::FilesBelow(game), std::vector<std::string>{kRp + "/old.txt"})
+        << "the earlier pack is back";
+    for (const char* gone : {".import-12", ".Glimmer Caves.import-3", ".previous-7"})
+        EXPECT_FALSE(fs::exists(game / gone)) << gone;
+    EXPECT_TRUE(fs::is_directory(game / "Glimmer Caves")) << "not a leftover";
+    EXPECT_TRUE(this->log->Contains("Minecraft: cleared 3 leftovers of interrupted imports in " +
+                                    game.string()));
 }
 
 TYPED_TEST_P(StandInContract, AnImportReplacesTheEarlierOneOnlyWhenComplete) {
@@ -280,14 +360,39 @@ TYPED_TEST_P(StandInContract, AnImportReplacesTheEarlierOneOnlyWhenComplete) {
     EXPECT_EQ(answers[1].method, "onSuccess") << answers[1].message;
     EXPECT_EQ(answers[2].method, "onError");
     EXPECT_NE(answers[2].message.find("hello.mcfunction"), std::string::npos) << answers[2].message;
-    EXPECT_EQ(
-        addontest::ReadFile(this->gameDir / "World" / "BP" / "functions" / "hello.mcfunction"),
-        "say v2");
-    EXPECT_EQ(
-        addontest::FilesBelow(this->gameDir),
-        (std::vector<std::string>{"World/BP/functions/hello.mcfunction", "World/BP/manifest.json",
-                                  "World/RP/manifest.json", "World/RP/texts/en_US.lang"}))
-        << "no staging folder is left behind";
+    EXPECT_EQ(addontest::ReadFile(this->gameDir / kBp / "functions" / "hello.mcfunction"),
+              "say v2");
+    EXPECT_EQ(addontest::ReadFile(this->gameDir / kRp / "texts" / "en_US.lang"), "pack.name=v2");
+    EXPECT_EQ(addontest::FilesBelow(this->gameDir), TwoPacksFiles())
+        << "no staging folder or journal is left behind";
+}
+
+// What the game shows its user after each import, and the phone when no app takes a file.
+TYPED_TEST_P(StandInContract, TheGameShowsEachOutcome) {
+    auto notices = std::make_shared<std::vector<desktop::GameNotice>>();
+    auto mutex = std::make_shared<std::mutex>();
+    desktop::DesktopBridgeOptions options{.minecraftDir = this->gameDir};
+    options.game.notices = [notices, mutex](const desktop::GameNotice& notice) {
+        std::lock_guard lock(*mutex);
+        notices->push_back(notice);
+    };
+    this->Start(options);
+    addontest::WriteFile(this->dir / "broken.mcaddon", "not an archive");
+    auto answers = this->ApplyEach({this->addon, this->dir / "broken.mcaddon"});
+    ASSERT_EQ(answers.size(), 2u);
+    auto opener = ClassHandle::Find(kOpener);
+    ASSERT_TRUE(opener) << opener.Error();
+    this->stand->SetNoMinecraft(true);
+    ASSERT_TRUE(opener.Value().CallStatic("OpenContent", {Activity(), this->addon.string()}));
+    std::lock_guard lock(*mutex);
+    ASSERT_EQ(notices->size(), 3u);
+    EXPECT_TRUE((*notices)[0].ok);
+    EXPECT_EQ((*notices)[0].text, "Test imported into the game") << "one name per pack name";
+    EXPECT_FALSE((*notices)[1].ok);
+    EXPECT_EQ((*notices)[1].text, "Minecraft could not import broken.mcaddon");
+    EXPECT_EQ((*notices)[1].detail, answers[1].message);
+    EXPECT_FALSE((*notices)[2].ok);
+    EXPECT_EQ((*notices)[2].text, "No app can open addon.mcaddon");
 }
 
 TYPED_TEST_P(StandInContract, CallsBeforeInitAndMalformedCallsFail) {
@@ -383,11 +488,13 @@ TYPED_TEST_P(StandInContract, OpenContentImportsUnderTheFileNameAndReportsNothin
     const std::string addon = this->addon.string();
     ASSERT_TRUE(opener.Value().CallStatic("OpenContent", {activity, addon}));
     ASSERT_TRUE(this->stand->WaitUntilIdle());
-    EXPECT_TRUE(fs::exists(this->gameDir / "addon" / "BP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(this->gameDir / "addon" / "RP" / "manifest.json"));
-    EXPECT_TRUE(this->log->Contains("Minecraft: imported addon.mcaddon into " +
-                                    (this->gameDir / "addon").string()));
-    EXPECT_EQ(this->stand->OpenContentCalls(), std::vector<std::string>{addon});
+    EXPECT_EQ(addontest::FilesBelow(this->gameDir), TwoPacksFiles());
+    EXPECT_TRUE(this->log->Contains("Minecraft: imported addon.mcaddon: " + kBp + ", " + kRp));
+    ASSERT_TRUE(opener.Value().CallStatic("OpenContent", {activity, addon}));
+    ASSERT_TRUE(this->stand->WaitUntilIdle());
+    EXPECT_TRUE(this->log->Contains("Minecraft: imported addon.mcaddon: " + kBp + " (replaced), " +
+                                    kRp + " (replaced)"));
+    EXPECT_EQ(this->stand->OpenContentCalls(), (std::vector<std::string>{addon, addon}));
 
     EXPECT_FALSE(opener.Value().CallStatic("OpenContent", {addon, addon}));
     EXPECT_FALSE(opener.Value().CallStatic("OpenContent", {opener.Value(), addon}));
@@ -436,14 +543,13 @@ TYPED_TEST_P(StandInContract, ShutdownDropsQueuedAnswersAndLaterCallsFail) {
     EXPECT_NE(late.Error().find("the plugin has shut down"), std::string::npos) << late.Error();
 }
 
-REGISTER_TYPED_TEST_SUITE_P(StandInContract, ApplyModImportsAndAnswersOnThePluginsOwnThread,
-                            ApplyModReportsEachFailureThroughOnError,
-                            ArchivesThatAreNotAddOnsAreRefusedWithTheReason,
-                            AnImportReplacesTheEarlierOneOnlyWhenComplete,
-                            CallsBeforeInitAndMalformedCallsFail,
-                            QueriesAnswerFromTheGameFolderAndTheAppList, GameFolderOptions,
-                            OpenContentImportsUnderTheFileNameAndReportsNothing,
-                            AnswersWithoutAListenerAreLoggedNotLost,
-                            ShutdownDropsQueuedAnswersAndLaterCallsFail);
+REGISTER_TYPED_TEST_SUITE_P(
+    StandInContract, ApplyModImportsAndAnswersOnThePluginsOwnThread,
+    ApplyModReportsEachFailureThroughOnError, ArchivesThatAreNotAddOnsAreRefusedWithTheReason,
+    EachLimitRefusesAnArchiveOverIt, ApplyModReportsTooLittleFreeSpace, TheGameFolderIsSweptAtStart,
+    TheGameShowsEachOutcome, AnImportReplacesTheEarlierOneOnlyWhenComplete,
+    CallsBeforeInitAndMalformedCallsFail, QueriesAnswerFromTheGameFolderAndTheAppList,
+    GameFolderOptions, OpenContentImportsUnderTheFileNameAndReportsNothing,
+    AnswersWithoutAListenerAreLoggedNotLost, ShutdownDropsQueuedAnswersAndLaterCallsFail);
 
 }  // namespace standintest

@@ -11,10 +11,19 @@ import java.util.Map;
  * than the limit is an error rather than a deep recursion.
  */
 final class Json {
-    static final class Error extends Exception {
+    static class Error extends Exception {
         private static final long serialVersionUID = 1L;
 
         Error(String message) {
+            super(message);
+        }
+    }
+
+    /** A value nested deeper than the limit: the root is level 0, a container's members one more. */
+    static final class TooDeep extends Error {
+        private static final long serialVersionUID = 1L;
+
+        TooDeep(String message) {
             super(message);
         }
     }
@@ -64,7 +73,7 @@ final class Json {
 
     private Object value(int depth) throws Error {
         if (depth > maxDepth) {
-            throw error("nested deeper than " + maxDepth);
+            throw new TooDeep("nested deeper than " + maxDepth + " at " + at);
         }
         skipSpace();
         if (at >= text.length()) {

@@ -30,8 +30,8 @@ public final class StandIns {
     volatile PlayerActivity pluginActivity;
     volatile McPluginCallback pluginCallbacks;
 
-    private StandIns(Path gameFolder, boolean noMinecraft, List<String> installedApps) {
-        this.game = new Game(gameFolder, noMinecraft);
+    private StandIns(Path gameFolder, boolean noMinecraft, List<String> installedApps, Limits limits) {
+        this.game = new Game(gameFolder, noMinecraft, limits);
         this.installedApps = installedApps;
         this.activity = new PlayerActivity(new PlayerActivity.FileViewer() {
             @Override
@@ -53,11 +53,21 @@ public final class StandIns {
         return list;
     }
 
-    /** `installedApps`: the package names IsAppInstalled answers true for, one a line. */
-    public static synchronized void Start(String gameFolder, boolean noMinecraft, String installedApps) {
+    /**
+     * `installedApps`: the package names IsAppInstalled answers true for, one a line; `limits`:
+     * "name=value" lines over the archive bounds' defaults. What an interrupted import left in the
+     * game's folder is swept before any import.
+     */
+    public static synchronized void Start(String gameFolder, boolean noMinecraft, String installedApps,
+            String limits) {
         Stop();
-        current = new StandIns(Paths.get(gameFolder), noMinecraft, lines(installedApps));
+        current = new StandIns(Paths.get(gameFolder), noMinecraft, lines(installedApps), Limits.parse(limits));
         Player.currentActivity = current.activity;
+        int swept = current.game.sweepLeftovers();
+        if (swept > 0) {
+            Host.log(Host.INFO, "Minecraft: cleared " + swept + " leftovers of interrupted imports in "
+                    + current.game.folder());
+        }
     }
 
     /** A running import finishes; queued ones are dropped unanswered. */
@@ -180,15 +190,16 @@ public final class StandIns {
         synchronized (this) {
             opened.add(path);
         }
+        String name = path.substring(path.lastIndexOf('/') + 1);
         if (!game.isInstalled()) {
             Host.log(Host.WARNING, "ContentOpener: no app can open " + path);
+            Host.notice(false, "No app can open " + name, "");
             return;
         }
         worker.post(() -> {
-            String name = path.substring(path.lastIndexOf('/') + 1);
             try {
-                Path imported = game.importArchive(Paths.get(path), "");
-                Host.log(Host.INFO, "Minecraft: imported " + name + " into " + imported);
+                Game.Outcome imported = game.importArchive(Paths.get(path), "");
+                Host.log(Host.INFO, "Minecraft: imported " + name + ": " + imported.places());
             } catch (AddonArchive.Failure e) {
                 Host.log(Host.WARNING, "Minecraft: could not import " + name + ": " + e.getMessage());
             } catch (InvalidPathException e) {
