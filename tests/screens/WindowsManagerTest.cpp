@@ -323,11 +323,10 @@ TEST(WindowsManager, ADisclaimerOverHelpClosesBackToHelpAfterAPolicyCloseCleared
     ScreensFixture f;
     OpenMainMenu(f);
     f.windows->ShowHelpScreen();
-    f.RunFor(0.2);
-    f.windows->ShowPolicyScreen(nullptr);
-    f.ButtonAt("UI/Policy/Close").Click();
     f.RunFor(1.0);
-    ASSERT_EQ(f.TakingInput(), Paths{"UI/Help"}) << "the slide's end opened help";
+    f.ButtonAt("UI/Help/Policy").Click();
+    f.ButtonAt("UI/Policy/Close").Click();
+    ASSERT_EQ(f.pendingInterstitials.size(), 1u);
     f.ButtonAt("UI/Help/Disclaimer").Click();
     ASSERT_TRUE(f.FinishInterstitial());
     EXPECT_FALSE(f.windows->IsSecondLayer);

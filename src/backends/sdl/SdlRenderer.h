@@ -18,6 +18,9 @@ public:
 
     int OutputWidth() const override;
     int OutputHeight() const override;
+    // Headless only: draws into a frame of this size from now on (the surface's own size again
+    // gives the surface back). The textures made so far stay usable.
+    bool ResizeHeadless(int width, int height, std::string& error);
 
     std::shared_ptr<render::Texture> LoadTexture(const std::string& path,
                                                  std::string& error) override;

@@ -47,6 +47,14 @@ public:
     virtual void OnEndDrag(const PointerEventData& /*event*/) {}
 };
 
+// Components implement it to take the platform's back action: Android's back button, Escape on
+// the desktop. Every active one gets it, in the scene's creation order.
+class BackHandler {
+public:
+    virtual ~BackHandler() = default;
+    virtual void OnBack() = 0;
+};
+
 class ScrollHandler {
 public:
     virtual ~ScrollHandler() = default;

@@ -78,6 +78,14 @@ void UiRuntime::Draw() {
     }
 }
 
+bool UiRuntime::Resize(int width, int height, std::string& error) {
+    if (!m_resize) {
+        error = "this run can't be resized";
+        return false;
+    }
+    return m_resize(width, height, error);
+}
+
 bool UiRuntime::Screenshot(const std::string& path, std::string& error) {
     if (!m_renderer) {
         error = "screenshot: nothing draws in this run";

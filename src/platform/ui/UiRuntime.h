@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ public:
     // Lays out, draws and writes the frame as a PNG file.
     bool Screenshot(const std::string& path, std::string& error);
 
+    // Resizes the window, or the headless screen, to `width` x `height` pixels; the layout and
+    // the hit test follow at once. The front end says how; without one the run can't resize.
+    using ResizeHandler = std::function<bool(int width, int height, std::string& error)>;
+    void SetResizeHandler(ResizeHandler handler) { m_resize = std::move(handler); }
+    bool Resize(int width, int height, std::string& error);
+
     EventSystem& Events() { return m_events; }
     const UiFrame& Frame() const { return m_frame; }
     render::Renderer* Renderer() const { return m_renderer; }
@@ -53,6 +60,7 @@ private:
     std::vector<engine::Handle<Graphic>> m_resized;
     std::vector<int> m_hooks;
     bool m_drawEveryFrame = false;
+    ResizeHandler m_resize;
 };
 
 }  // namespace ui

@@ -46,7 +46,11 @@ struct HitTest : uitest::UiFixture {
     void Count(const std::string& path) {
         Get<ui::Button>(path).AddListener([this, path] { ++clicks[path]; });
     }
-    void Tap(Vec2 p) { runtime->Events().Tap(p); }
+    // A person's taps land in frames of their own.
+    void Tap(Vec2 p) {
+        runtime->Events().Tap(p);
+        engine.RunFrame();
+    }
     const Vec2 center{500, 1000};
 };
 
