@@ -115,6 +115,13 @@ void TweenController::SlideBackToRest(WindowType wType) {
                                          true, nullptr);
 }
 
+void TweenController::StopFade(WindowType wType) {
+    if (wType != WindowType::WatchAd)
+        return;
+    if (tween::AlphaTween* fade = watchAdTween.Get())
+        fade->SetEnabled(false);
+}
+
 void TweenController::StopPosTweenInternal(tween::PositionTween* targetTween, ui::Vec3 targetPos) {
     if (!targetTween)
         return;

@@ -170,6 +170,9 @@ void WindowsManager::HideScreenWithAnimation(Group target, WindowType screen) {
         engine::Log::Warning("HIDE WITH ANIM AD CB");
         WindowsManager* windows = Windows();
         windows->HideLoadingAdPopup();
+        // The screen is leaving: a tap on it now would start a second hide that ends after the
+        // user has moved on, taking input from whatever they opened meanwhile.
+        SetBlocksInput(target, false);
         DoWithDelay(*windows, kHideSlideDelay, [target, screen] {
             engine::Log::Warning("PLAY HIDE TWEEN");
             PlayTween(
@@ -268,9 +271,20 @@ void WindowsManager::ShowHelpScreen() {
 void WindowsManager::HideHelpScreen(std::function<void()> onFinish) {
     ShowLoadingAdPopup();
     LoadInterstitial([onFinish = std::move(onFinish)] {
-        Windows()->ResetBlockRaycasts();
+        WindowsManager* windows = Windows();
+        windows->ResetBlockRaycasts();
+        windows->HideLayersOverHelp();
         PlayTween(WindowType::Help, onFinish, false);
     });
+}
+
+void WindowsManager::HideLayersOverHelp() {
+    if (std::exchange(m_disclaimerOverAScreen, false))
+        Hide(disclaimerScreen);
+    if (IsSecondLayer && privacyPolicyScreen && privacyPolicyScreen->Alpha() > 0) {
+        IsSecondLayer = false;
+        Hide(privacyPolicyScreen);
+    }
 }
 
 void WindowsManager::ShowLanguagePopup() {
@@ -339,6 +353,7 @@ void WindowsManager::ShowWatchAdPopup(bool isAuto) {
 }
 
 void WindowsManager::HideWatchAdPopup() {
+    Core::Instance()->TweenController()->StopFade(WindowType::WatchAd);
     Hide(watchAdPopup);
 }
 

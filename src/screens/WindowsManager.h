@@ -98,6 +98,9 @@ private:
     void ShowScreenWithAnimation(Group target, WindowType screen);
 
     void HideScreenWithAnimation(Group target, WindowType screen);
+    // The disclaimer or the policy opened over the help screen while its close waited for the
+    // ad step: they leave with it, else they would stay in view with no input.
+    void HideLayersOverHelp();
     // The nine content groups, in the order the bulk operations walk them.
     std::array<Group*, 9> ContentGroups();
 
