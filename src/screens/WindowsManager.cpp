@@ -88,7 +88,7 @@ std::array<Group*, 9> WindowsManager::ContentGroups() {
             &descriptionScreen,    &screenshotsScreen, &installMinecraftPopup};
 }
 
-void WindowsManager::OnBack() {
+bool WindowsManager::OnBack() {
     std::vector<const engine::GameObject*> seen;
     auto consider = [&seen](const Group& group) {
         ui::ScreenGroup* g = group.Get();
@@ -103,17 +103,19 @@ void WindowsManager::OnBack() {
         consider(*group);
     const engine::GameObject* top = ui::UiFrameBuilder::Topmost(GetScene(), seen);
     if (!top)
-        return;
+        return false;
     auto is = [top](const Group& group) { return group && &group->GetGameObject() == top; };
     if (is(mainMenuScreen) || is(loadingScreen) || is(savingScreen))
-        return;
+        return false;
     if (is(watchAdPopup)) {
         if (watchAdPopupScript)
             watchAdPopupScript->OnNoButtonClick();
-        return;
+        return true;
     }
-    if (auto* popup = top->GetComponent<BasePopup>())
+    auto* popup = top->GetComponent<BasePopup>();
+    if (popup)
         popup->OnCloseEvent();
+    return popup != nullptr;
 }
 
 void WindowsManager::ResetBlockRaycasts() {

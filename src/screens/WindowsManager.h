@@ -28,7 +28,7 @@ public:
     // Back (Android's back button, Escape on the desktop) closes the topmost screen or popup that
     // is seen and takes input, as its close control would, ad step included. On the main menu
     // and while the loading or saving popup is up it does nothing.
-    void OnBack() override;
+    bool OnBack() override;
 
     // Set by the help screen before it opens the disclaimer or the policy over itself; cleared
     // only by the policy's close sequence.

@@ -57,11 +57,14 @@ public:
         ui::Screen::ResetSafeArea();
     }
 
-    // Starts the app on its scene; `online` gives the probe a host that answers.
-    void Start(bool online) {
+    // Starts the app on its scene; `online` gives the probe a host that answers. The primary
+    // network fills when asked; its ads stay up until closed.
+    void Start(bool online, simads::Fill primary = simads::Fill::NoFill) {
         simads::SimulatedAdsOptions adOptions;
-        adOptions.primary = adOptions.secondary = simads::Fill::NoFill;
+        adOptions.primary = primary;
+        adOptions.secondary = simads::Fill::NoFill;
         adOptions.latency = 0.1;
+        adOptions.showTime = 600;
         ads = std::make_unique<simads::SimulatedAdNetworks>(adOptions);
         ui::FrontendOptions options;
         options.headless = true;
@@ -152,6 +155,14 @@ public:
         return ui::UiFrameBuilder::EffectiveAlpha(*Group(field)) > 0;
     }
     bool Logged(const std::string& text) { return log->Contains(text); }
+    // Whether a full-screen simulated ad is up.
+    bool AdUp() {
+        for (const auto& root : app.Scene().Roots()) {
+            if (root->Name().rfind("SimulatedAd", 0) == 0 && !root->IsDestroyPending())
+                return true;
+        }
+        return false;
+    }
 
     installtest::InstallFixture app;
     webtest::LoopbackServer server;
@@ -286,6 +297,23 @@ TEST_P(BackAction, ClosesTheTopScreenAsItsCloseControlWould) {
     if (std::string(c.after) == "mainMenuScreen") {
         EXPECT_FLOAT_EQ(ui::Layout::GetLocalPosition(*run.Group("mainMenuScreen")).x, 0);
     }
+}
+
+// On a phone the back key closes a full-screen ad; the screen beneath doesn't hear it.
+TEST(BackAction, OnAFullScreenAdClosesTheAdNotTheScreenBeneath) {
+    AppRun run;
+    run.Start(/*online=*/true, simads::Fill::Fill);
+    run.ToMainMenu();
+    run.RunFor(2);  // the next interstitial has loaded
+    Open(run, "@StartMenu.descriptionBtn");
+    ASSERT_TRUE(run.Tap("@DescriptionPopup.closeButton"));
+    run.RunFor(0.2);
+    ASSERT_TRUE(run.AdUp());
+    ASSERT_TRUE(run.Events().Back());
+    run.RunFor(2);
+    EXPECT_FALSE(run.AdUp());
+    EXPECT_EQ(run.log->Count("HIDE WITH ANIM"), 1u) << "one close of the description";
+    ExpectAlone(run, "mainMenuScreen");
 }
 
 const std::vector<std::string> kMenu{"mainMenuScreen"};

@@ -1,6 +1,7 @@
 #include "platform/ui/EventSystem.h"
 
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/engine/GameObject.h"
@@ -212,14 +213,27 @@ bool EventSystem::Back() {
         return false;
     NoteDelivery();
     std::vector<engine::Handle<engine::Component>> targets;
-    for (engine::Component* c : m_scene.AllComponents()) {
-        if (dynamic_cast<BackHandler*>(c))
+    std::unordered_set<const engine::Component*> seen;
+    auto add = [&](engine::Component* c) {
+        if (dynamic_cast<BackHandler*>(c) && seen.insert(c).second)
             targets.emplace_back(c);
+    };
+    UiFrameBuilder::Build(m_scene, m_frame, nullptr);
+    for (int l = m_frame.layerCount - 1; l >= 0; --l) {
+        const CanvasLayer& layer = m_frame.layers[static_cast<size_t>(l)];
+        for (auto it = layer.items.rbegin(); it != layer.items.rend(); ++it) {
+            for (engine::GameObject* o = &it->graphic->GetGameObject(); o; o = o->Parent()) {
+                for (auto& c : o->Components())
+                    add(c.get());
+            }
+        }
     }
+    for (engine::Component* c : m_scene.AllComponents())
+        add(c);
     for (auto& target : targets) {
         engine::Component* c = target.Get();
-        if (c && c->IsActiveAndEnabled())
-            dynamic_cast<BackHandler*>(c)->OnBack();
+        if (c && c->IsActiveAndEnabled() && dynamic_cast<BackHandler*>(c)->OnBack())
+            break;
     }
     return true;
 }

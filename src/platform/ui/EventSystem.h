@@ -49,7 +49,8 @@ public:
     void Scroll(Vec2 screenPoint, float delta);
     // A press and a release at one point; false when the press was dropped.
     bool Tap(Vec2 screenPoint);
-    // The back action, sent to every active BackHandler; false when dropped by the rule above.
+    // The back action, offered to the active BackHandlers in their order until one uses it;
+    // false when dropped by the rule above.
     bool Back();
 
     // Whether a click or a back has been delivered in the current frame.

@@ -37,7 +37,11 @@ class BackProbe : public engine::Component, public ui::BackHandler {
     ENGINE_COMPONENT(BackProbe)
 public:
     int backs = 0;
-    void OnBack() override { ++backs; }
+    bool uses = false;
+    bool OnBack() override {
+        ++backs;
+        return uses;
+    }
 };
 ENGINE_REGISTER_COMPONENT(BackProbe);
 
@@ -291,6 +295,35 @@ TEST_F(LayeredHitTest, ABackOfAFrameWithAClickOrABackIsDroppedAndInactiveHandler
     probe.SetEnabled(false);
     EXPECT_TRUE(events.Back());
     EXPECT_EQ(probe.backs, 1);
+}
+
+// A full-screen ad over the app: back goes to what is drawn on top first.
+TEST_F(HitTest, BackGoesToTheTopmostHandlerFirstAndEndsWithTheOneThatUsesIt) {
+    Load(R"([{"name": "App", "components": [{"type": "BackProbe"}]},
+        {"name": "Ad", "components": [{"type": "Canvas", "sortingOrder": 5}], "children": [
+          {"name": "Close", "components": [{"type": "Image"}, {"type": "Button"},
+                                           {"type": "BackButton"}]}]},
+        {"name": "UI", "components": [{"type": "Canvas"}], "children": [)" +
+         ButtonAt("Screen", kFull, R"(, {"type": "BackProbe"})") + "]}]");
+    Count("Ad/Close");
+    auto& app = Get<BackProbe>("App");
+    auto& screen = Get<BackProbe>("UI/Screen");
+    auto& events = runtime->Events();
+    EXPECT_TRUE(events.Back());
+    EXPECT_EQ(clicks["Ad/Close"], 1) << "the ad's close button is clicked";
+    EXPECT_EQ(app.backs + screen.backs, 0) << "nothing beneath hears it";
+    // Gone from view, the ad's button takes no back; the drawn handler goes before the other.
+    Scene().Find("Ad")->SetActive(false);
+    engine.RunFrame();
+    screen.uses = true;
+    EXPECT_TRUE(events.Back());
+    EXPECT_EQ(screen.backs, 1);
+    EXPECT_EQ(app.backs, 0);
+    engine.RunFrame();
+    screen.uses = false;
+    EXPECT_TRUE(events.Back());
+    EXPECT_EQ(screen.backs, 2);
+    EXPECT_EQ(app.backs, 1);
 }
 
 TEST_F(LayeredHitTest, ScriptInputCommandsGoThroughTheHitTest) {
