@@ -13,6 +13,7 @@
 #include "backends/desktop/DesktopBridge.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/ExternalWork.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MainThreadQueue.h"
 #include "platform/storage/TempDir.h"
@@ -61,6 +62,15 @@ public:
     fs::path SourceAddon() const { return assetsDir / "addons" / kAddonName; }
     std::string AddonsPath() const { return dataDir.string() + "/addons/"; }
     fs::path CopiedAddon() const { return AddonsPath() + kAddonName; }
+
+    // A frame, once every web request and game answer of the previous one has finished, so
+    // threads never change what a frame sees.
+    void SettledFrame() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (engine::ExternalWork::Pending() > 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        engine.RunFrame();
+    }
 
     // Runs frames until `done` holds or `seconds` of real time pass; true if it held.
     bool RunUntil(const std::function<bool()>& done, double seconds = 10) {

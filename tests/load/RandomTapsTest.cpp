@@ -558,14 +558,7 @@ public:
         return engine::ResolveScriptPath(app.Scene(), path, error);
     }
 
-    // A frame, once every request and game answer of the previous one has finished, so threads
-    // never change what a frame sees.
-    void Frame() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (engine::ExternalWork::Pending() > 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        app.engine.RunFrame();
-    }
+    void Frame() { app.SettledFrame(); }
     void RunFrames(int count) {
         for (int i = 0; i < count; ++i)
             Frame();

@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "backends/ads/SimulatedAds.h"
 #include "core/Core.h"
 #include "install/InstallTestSupport.h"
-#include "platform/engine/ExternalWork.h"
 #include "platform/engine/Log.h"
 #include "platform/localization/Localization.h"
 #include "platform/script/Script.h"
@@ -96,14 +93,7 @@ public:
         ASSERT_EQ(TakingInput(), std::vector<std::string>{"mainMenuScreen"});
     }
 
-    // A frame once the web requests and the game's answers of the last one are over, so threads
-    // never change what a frame sees.
-    void Frame() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (engine::ExternalWork::Pending() > 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        app.engine.RunFrame();
-    }
+    void Frame() { app.SettledFrame(); }
     void RunFor(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i)
             Frame();
