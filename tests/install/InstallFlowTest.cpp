@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "InstallTestSupport.h"
 #include "core/Core.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
 #include "platform/localization/Localization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -40,6 +45,21 @@ const char* kInstallScene = R"({"objects": [
     {"name": "Saving", "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
                                       {"type": "Canvas", "sortingOrder": -1}]}]}
 ]})";
+
+// Runs an action when a line equal to `text` is logged, on the thread that logs it.
+class LineHook final : public engine::LogSink {
+public:
+    LineHook(std::string text, std::function<void()> action)
+        : m_text(std::move(text)), m_action(std::move(action)) {}
+    void Write(engine::LogLevel, std::string_view text) override {
+        if (text == m_text)
+            m_action();
+    }
+
+private:
+    std::string m_text;
+    std::function<void()> m_action;
+};
 
 // Installs without a connection: the probe goes to a closed loopback port.
 class InstallFlow {
@@ -99,10 +119,19 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
     InstallFlow flow;
     ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
     installtest::ScopedThreadLog threads;
+    // Seen as the plugin is asked: it may answer before the frame ends.
+    bool savingShownWhenAsked = false;
+    int savingOrderWhenAsked = 0;
+    auto onAsk = std::make_shared<LineHook>("->>>> CAMN", [&] {
+        savingShownWhenAsked = flow.IsShown("UI/Saving");
+        savingOrderWhenAsked = flow.SavingOrder();
+    });
+    const int hook = engine::Log::AddSink(onAsk);
     flow.Install("UI/Menu/Manual");
+    engine::Log::RemoveSink(hook);
     // The flag is clear while the saving popup waits for the plugin.
-    EXPECT_TRUE(flow.IsShown("UI/Saving"));
-    EXPECT_EQ(flow.SavingOrder(), 9);
+    EXPECT_TRUE(savingShownWhenAsked);
+    EXPECT_EQ(savingOrderWhenAsked, 9);
     EXPECT_EQ(
         flow.app.bridge->ApplyModCalls(),
         (std::vector<desktop::ApplyModCall>{{flow.app.CopiedAddon().string(), "Showcase Add-on",
