@@ -10,6 +10,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextGenerator.h"
 #include "platform/ui/UiRuntime.h"
 #include "platform/ui/Utf8.h"
 #include "text/RichText.h"
@@ -72,6 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(input.Rest());
     label->SetText(text);
     fuzz::Check(label->GetText() == text, "the label keeps its text as written");
+    // Images go only where the layout makes a placeholder for the tag.
+    const std::u32string output = ui::DecodeUtf8(label->OutputText());
+    for (int v : label->ImagesVertexIndex()) {
+        const size_t at = static_cast<size_t>(v / 4);
+        fuzz::Check(v % 4 == 3 && at < output.size() &&
+                        ui::TextGenerator::QuadPlaceholderLength(
+                            std::u32string_view(output).substr(at)) > 0,
+                    "an image sits on a placeholder");
+    }
     for (int frame = 0; frame < 4; ++frame)
         harness.engine.RunFrame();
 

@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 
 namespace {
@@ -27,6 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(!result.error.empty(), "a failed load says why");
         fuzz::Check(scene.Roots().empty() && scene.AllComponents().empty(),
                     "nothing of a failed file stays in the scene");
+    } else {
+        for (engine::Component* component : scene.AllComponents()) {
+            for (std::string_view required : component->RequiredComponents()) {
+                bool present = false;
+                for (const auto& other : component->GetGameObject().Components())
+                    present = present || other->TypeName() == required;
+                fuzz::Check(present, "a loaded component has the components it requires");
+            }
+        }
     }
     scene.Clear();
     // What one input's components saved must not steer the next input.

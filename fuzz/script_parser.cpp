@@ -32,13 +32,21 @@ std::vector<std::string_view> SourceLines(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text = fuzz::AsText(data, size);
+    std::string_view text = fuzz::AsText(data, size);
     const engine::ScriptParseResult result = engine::ParseScript(text);
     if (!result.ok) {
         fuzz::Check(result.error.starts_with("script line "), "an error names its line");
+        fuzz::Check(result.lines.empty(), "a failed parse keeps no line");
         return 0;
     }
+    fuzz::Check(text.size() <= engine::kMaxScriptBytes, "a parsed script is within its size");
+    // A byte order mark is no part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     const std::vector<std::string_view> source = SourceLines(text);
+    for (std::string_view line : source)
+        fuzz::Check(line.size() <= engine::kMaxScriptLineBytes,
+                    "a parsed line is within its length");
     int previous = 0;
     for (const engine::ScriptLine& line : result.lines) {
         fuzz::Check(line.number > previous, "lines keep their order");

@@ -1,15 +1,19 @@
 #include "app/App.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <string_view>
+#include <utility>
 
+#include "ads/TextDownloader.h"
 #include "backends/ads/SimulatedAds.h"
 #include "backends/curl/CurlTransport.h"
 #include "backends/desktop/DesktopBridge.h"
 #include "backends/desktop/UrlOpener.h"
+#include "core/InternetHelper.h"
+#include "install/MinecraftPlugin.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -28,13 +32,35 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-std::optional<std::string> ReadText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+// The objects that create themselves on first use, after the scene has loaded, with the
+// component each carries: an override aimed at one waits for it.
+constexpr std::pair<std::string_view, std::string_view> kLaterObjects[] = {
+    {"InternetHelper", InternetHelper::StaticTypeName},
+    {"AddonInstaller", MinecraftPlugin::StaticTypeName},
+    {"TextDownloader", TextDownloader::StaticTypeName},
+};
+
+bool TargetsLaterObject(const engine::FieldOverride& o) {
+    for (auto [object, component] : kLaterObjects) {
+        if (o.componentType == component && (o.objectPath.empty() || o.objectPath == object))
+            return true;
+    }
+    return false;
+}
+
+// An override that reaches nothing is a typo, not a setting.
+std::string UnmatchedOverride(const engine::Scene& scene) {
+    for (const engine::FieldOverride& o : scene.Overrides()) {
+        if (scene.HasTargetOf(o) || TargetsLaterObject(o))
+            continue;
+        std::string name = "--set " + (o.objectPath.empty() ? "" : o.objectPath + ":") +
+                           o.componentType + "." + o.field;
+        if (o.objectPath.empty())
+            return name + ": the scene has no " + o.componentType + " component";
+        return name + ": the scene has no object '" + o.objectPath + "' with a " + o.componentType +
+               " component";
+    }
+    return {};
 }
 
 // Sinks live for the whole run; removed at the end so a test process can run the app twice.
@@ -60,12 +86,21 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
 
     LogSinks sinks;
     sinks.Add(std::make_shared<engine::ConsoleLogSink>());
+    std::shared_ptr<engine::JsonLinesLogSink> logFile;
     if (!options.logFile.empty()) {
-        auto file = std::make_shared<engine::JsonLinesLogSink>(options.logFile);
-        if (!file->IsOpen())
+        logFile = std::make_shared<engine::JsonLinesLogSink>(options.logFile);
+        if (!logFile->IsOpen())
             return Fail("Log file '" + options.logFile + "' can't be opened for writing");
-        sinks.Add(file);
+        sinks.Add(logFile);
     }
+    // A log that was asked for and lost lines fails the run, whatever else happened.
+    auto logFileStatus = [&](int status) {
+        if (!logFile || logFile->WriteError() == 0)
+            return status;
+        engine::Log::Error("Log file '" + options.logFile +
+                           "' can't be written: " + std::strerror(logFile->WriteError()));
+        return status == 0 ? 2 : status;
+    };
     if (!options.script.empty())
         engine::ScriptRunner::StartLogCapture();
 
@@ -87,7 +122,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     engine::Application::ClearOpenedUrls();
     // Headless runs only record the addresses they would open.
     engine::Application::SetUrlOpener(nullptr);
-    if (!options.headless) desktop::InstallUrlOpener();
+    if (!options.headless)
+        desktop::InstallUrlOpener();
 
     auto transport = std::make_shared<web::CurlTransport>();
     web::SetTransport(transport);
@@ -95,7 +131,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     auto bridge = desktop::InstallDesktopBridge({options.minecraftDir, options.noMinecraft, {}});
     auto ads = simads::ParseSimulatedAdsOptions(options.ads);
     if (!ads.ok)
-        return Fail("--ads: " + ads.error);
+        return Fail(ads.error);
     auto adNetworks = simads::InstallSimulatedAdNetworks(ads.options);
 
     std::unique_ptr<engine::Clock> clock;
@@ -136,18 +172,17 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
 
         std::vector<engine::ScriptLine> script;
         if (!options.script.empty()) {
-            auto text = ReadText(options.script);
-            if (!text)
-                return Fail("Script '" + options.script + "' can't be read");
-            auto parsed = engine::ParseScript(*text);
+            auto parsed = engine::ParseScriptFile(options.script);
             if (!parsed.ok)
-                return Fail(options.script + ": " + parsed.error);
+                return Fail(parsed.error);
             script = std::move(parsed.lines);
         }
 
         auto loaded = scene.LoadFromFile(engine::Application::AssetsPath() + "/scene.json");
         if (!loaded.ok)
             return Fail(loaded.error);
+        if (std::string unmatched = UnmatchedOverride(scene); !unmatched.empty())
+            return Fail(unmatched);
 
         engine::ScriptRunner* runner = nullptr;
         if (!options.script.empty()) {
@@ -161,7 +196,9 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         if (runner)
             status = runner->ExitStatus();
         if (runner && !runner->IsFinished() && status == 0 && options.frames != 0) {
-            engine::Log::Warning("The script had not finished when the frame limit was reached");
+            // What the rest of the script would have checked is unknown: not a pass.
+            engine::Log::Error("The script had not finished when the frame limit was reached");
+            status = 1;
         }
         if (!options.screenshot.empty()) {
             std::string error;
@@ -173,5 +210,5 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         }
     }
     web::SetTransport(nullptr);
-    return status;
+    return logFileStatus(status);
 }

@@ -52,10 +52,11 @@ const char* UsageText() {
            "  --no-minecraft    act as if the game were not installed\n"
            "  --ads ...         simulated ad networks: primary, secondary = fill|nofill;\n"
            "                    latency = seconds; viewer = watch|skip|close; show-time = seconds\n"
-           "  --lang NAME       language on first start (then the saved choice)\n"
+           "  --lang NAME       start in this language, over the saved choice\n"
            "  --set ...         override a serialized field of a component\n"
-           "  --fixed-step S    advance game time by S seconds each frame\n"
-           "  --frames N        quit after N frames (a headless run without a script runs 1)\n"
+           "  --fixed-step S    advance game time by S seconds each frame (0.001 to 1)\n"
+           "  --frames N        quit after N frames (a headless run without a script runs 1);\n"
+           "                    a script still running then fails the run\n"
            "  --script FILE     drive the app, one command a line: tap PATH, back (Escape,\n"
            "                    Android's back), resize WxH, wait SECONDS, screenshot FILE,\n"
            "                    expect-visible|expect-hidden PATH, expect-input|expect-no-input\n"
@@ -63,7 +64,8 @@ const char* UsageText() {
            "  --log-file FILE   also write the log as JSON lines\n"
            "  --screenshot FILE write a PNG of the last frame\n"
            "\n"
-           "Exit status: 0 done, 1 an expectation failed, 2 bad arguments, scene or data.\n";
+           "Exit status: 0 done, 1 an expectation failed or the script did not finish,\n"
+           "2 bad arguments, scene or data.\n";
 }
 
 bool ParseFieldOverride(const std::string& text, engine::FieldOverride& out) {
@@ -158,9 +160,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(v))
                 return fail("--fixed-step needs seconds");
             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), step);
+            // Below a millisecond a scripted wait takes millions of frames to end.
             if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(step) ||
-                step <= 0 || step > 1) {
-                return fail("--fixed-step needs seconds between 0 and 1");
+                step < kMinFixedStep || step > kMaxFixedStep) {
+                return fail("--fixed-step needs seconds between 0.001 and 1");
             }
             o.fixedStep = step;
         } else if (arg == "--frames") {

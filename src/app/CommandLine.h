@@ -11,6 +11,9 @@ struct SafeAreaOption {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+inline constexpr double kMinFixedStep = 0.001;
+inline constexpr double kMaxFixedStep = 1;
+
 // Everything the command line can set. Defaults are a portrait phone window.
 struct CommandLineOptions {
     bool help = false;
@@ -26,7 +29,7 @@ struct CommandLineOptions {
     std::vector<std::pair<std::string, std::string>> ads;
     std::string language;
     std::vector<engine::FieldOverride> overrides;
-    std::optional<double> fixedStep;
+    std::optional<double> fixedStep;  // within [kMinFixedStep, kMaxFixedStep]
     std::string script;
     std::string logFile;
     std::string screenshot;

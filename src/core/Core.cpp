@@ -29,9 +29,20 @@ ENGINE_REGISTER_COMPONENT(Core);
     return m_tweenController.Get();
 }
 
+std::span<const std::string_view> Core::RequiredComponents() const {
+    static constexpr std::string_view kRequired[] = {
+        ::WindowsManager::StaticTypeName, ::SoundsManager::StaticTypeName,
+        ::ConnectionHandlers::StaticTypeName, ::TweenController::StaticTypeName};
+    return kRequired;
+}
+
 void Core::OnCreate() {
     if (!s_instance) {
         s_instance = this;
+    } else if (&GetGameObject() == &s_instance->GetGameObject() ||
+               s_instance->GetGameObject().IsDescendantOf(GetGameObject())) {
+        // Its object holds the registered Core and its managers: only the duplicate goes.
+        GetScene().Destroy(*this);
     } else {
         GetScene().Destroy(GetGameObject());
     }

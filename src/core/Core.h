@@ -1,6 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
@@ -36,6 +38,9 @@ public:
         v.Field("modName", modName);
         v.Field("modFileName", modFileName);
     }
+    // Every screen reaches these through Instance() without checking; the ads manager may be
+    // left out, closes then go straight on.
+    std::span<const std::string_view> RequiredComponents() const override;
 
 protected:
     void OnCreate() override;

@@ -14,6 +14,7 @@
 #include "platform/ui/DefaultControls.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/SpriteFrameAnimator.h"
+#include "platform/ui/TextGenerator.h"
 #include "platform/ui/Utf8.h"
 
 ENGINE_REGISTER_COMPONENT(RichText);
@@ -96,6 +97,33 @@ LinkGroups SplitLink(std::string_view match) {
     const size_t close = match.find('>', kOpen);
     return {match.substr(kOpen, close - kOpen),
             match.substr(close + 1, match.size() - close - 1 - (sizeof("</a>") - 1))};
+}
+
+// The next inline-image tag at or after `from`: a tag the text generator lays out as one
+// placeholder that the image pattern matches whole. Any other tag stays text, with no image
+// over it. The generator's tag ends at its first '>' and holds no '<', so each byte is looked at
+// a bounded number of times.
+bool FindQuadTag(std::string_view text, size_t from, std::string_view& tag) {
+    constexpr std::string_view kLead = "<quad name=";
+    // A code point takes at most four bytes.
+    constexpr size_t kMaxTagBytes = 4 * ui::TextGenerator::kMaxTagLength;
+    std::u32string& decoded = s_Decoded;
+    for (size_t at = text.find(kLead, from); at != std::string_view::npos;
+         at = text.find(kLead, at + 1)) {
+        const size_t close = text.find_first_of("<>", at + 1);
+        if (close == std::string_view::npos || text[close] != '>' || close - at >= kMaxTagBytes)
+            continue;
+        const std::string_view candidate = text.substr(at, close + 1 - at);
+        ui::DecodeUtf8(candidate, decoded);
+        if (ui::TextGenerator::QuadPlaceholderLength(decoded) != decoded.size())
+            continue;
+        if (!re2::RE2::FullMatch(re2::StringPiece(candidate.data(), candidate.size()),
+                                 QuadPattern()))
+            continue;
+        tag = candidate;
+        return true;
+    }
+    return false;
 }
 
 // The groups of an image match "<quad name=NAME size=SIZE width=WIDTH/>". Neither number holds a
@@ -183,7 +211,7 @@ void RichText::UpdateQuadImage() {
     int tags = 0;
     int tagLength = 0;
     std::string_view match;
-    while (FindNext(QuadPattern(), "<quad name=", text, cursor, match)) {
+    while (SupportsRichText() && FindQuadTag(text, cursor, match)) {
         const size_t start = static_cast<size_t>(match.data() - text.data());
         cursor = start + match.size();
         index += CountCodePoints(text.substr(counted, start - counted));

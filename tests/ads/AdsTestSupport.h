@@ -26,7 +26,8 @@ inline const char* kAdsScene = R"({"objects": [
                         "InterstitialAdId": "inter-1", "RewardedAdId": "rewarded-1",
                         "NativeAdId": "native-1"}}]},
   {"name": "Managers", "components": [
-     {"type": "Core", "enabled": false}, {"type": "AdsManager"}, {"type": "ConnectionHandlers"}]},
+     {"type": "Core", "enabled": false}, {"type": "AdsManager"}, {"type": "ConnectionHandlers"},
+     {"type": "WindowsManager"}, {"type": "SoundsManager"}, {"type": "TweenController"}]},
   {"name": "Tavir", "components": [{"type": "TavirAdsManager"}]}
 ]})";
 

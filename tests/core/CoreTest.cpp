@@ -17,7 +17,8 @@ namespace {
 
 size_t ProbeLines(const engine::CaptureLogSink& log) {
     size_t count = 0;
-    for (auto& line : log.Lines()) count += line.text.rfind("CheckConnection", 0) == 0;
+    for (auto& line : log.Lines())
+        count += line.text.rfind("CheckConnection", 0) == 0;
     return count;
 }
 
@@ -25,23 +26,72 @@ ui::Button* ButtonAt(engine::Scene& scene, const char* path) {
     return scene.Find(path)->GetComponent<ui::Button>();
 }
 
-TEST(Core, SecondCoreInASceneIsDestroyedAndTheFirstStaysRegistered) {
+// Every screen reaches these managers through Core without checking; only the ads manager may be
+// left out of the scene.
+TEST(Core, ASceneWhoseCoreLacksAManagerFailsToLoadNamingIt) {
+    for (const char* missing :
+         {"WindowsManager", "SoundsManager", "ConnectionHandlers", "TweenController"}) {
+        AppFixture app;
+        std::string scene = coretest::kAppScene;
+        const std::string entry = std::string(R"({"type": ")") + missing + "\"}";
+        scene.replace(scene.find(entry), entry.size(), R"({"type": "AudioSource"})");
+        auto result = app.Scene().LoadFromText(scene);
+        EXPECT_FALSE(result.ok) << missing;
+        EXPECT_NE(result.error.find(std::string("object 'Managers', component 'Core': needs a '") +
+                                    missing + "' component on the same object"),
+                  std::string::npos)
+            << result.error;
+        EXPECT_EQ(Core::Instance(), nullptr);
+        EXPECT_TRUE(app.Scene().Roots().empty());
+    }
     AppFixture app;
-    app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:1"}});
-    auto result = app.Scene().LoadFromText(R"({"objects": [
-        {"name": "First", "components": [{"type": "Core"}, {"type": "WindowsManager"}, {"type": "ConnectionHandlers"}]},
-        {"name": "Second", "components": [{"type": "Core"}, {"type": "WindowsManager"}]}]})");
-    ASSERT_TRUE(result.ok) << result.error;
-    Core* first = app.Scene().Find("First")->GetComponent<Core>();
-    EXPECT_EQ(Core::Instance(), first);
-    // The duplicate still took its references before its object went at the end of the frame.
-    EXPECT_NE(app.Scene().Find("Second"), nullptr);
-    app.engine.RunFrame();
-    EXPECT_EQ(app.Scene().Find("Second"), nullptr);
-    EXPECT_EQ(Core::Instance(), first);
-    EXPECT_NE(first->WindowsManager(), nullptr);
-    EXPECT_NE(first->ConnectionHandlers(), nullptr);
-    EXPECT_EQ(first->AdsManager(), nullptr);  // not on its object
+    std::string scene = coretest::kAppScene;
+    const std::string ads = R"({"type": "AdsManager"})";
+    scene.replace(scene.find(ads), ads.size(), R"({"type": "AudioSource"})");
+    EXPECT_TRUE(app.Scene().LoadFromText(scene).ok);
+}
+
+// The first Core created stays registered. A duplicate never runs its start sequence, and gives
+// up its own object, unless that object holds the registered Core: then only the duplicate goes.
+TEST(Core, ASecondCoreGoesWithoutStartingAndLeavesTheFirstWithItsManagers) {
+    const std::string managers = coretest::kAppScene;
+    const size_t begin = managers.find(R"({"name": "Managers")");
+    const size_t end = managers.find(R"({"name": "Menu")");
+    std::string copy = managers.substr(begin, end - begin);
+    copy.replace(copy.find("Managers"), 8, "Managers2");
+    struct Case {
+        const char* where;
+        std::string scene;
+        const char* gone;  // the object the duplicate takes with it
+    };
+    std::string sameObject = managers;
+    sameObject.insert(sameObject.find(R"({"type": "WindowsManager"})"), R"({"type": "Core"}, )");
+    const Case cases[] = {
+        {"a copy of the managers' object", std::string(managers).insert(end, copy), "Managers2"},
+        {"the managers' own object", sameObject, nullptr},
+    };
+    for (const Case& c : cases) {
+        AppFixture app;
+        app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:1"}});
+        engine::ScopedLogCapture log;
+        auto result = app.Scene().LoadFromText(c.scene);
+        ASSERT_TRUE(result.ok) << result.error;
+        Core* first = app.Scene().Find("Managers")->GetComponent<Core>();
+        EXPECT_EQ(Core::Instance(), first) << c.where;
+        for (int i = 0; i < 3; ++i)
+            app.engine.RunFrame();
+        EXPECT_EQ(Core::Instance(), first) << c.where;
+        if (c.gone) {
+            EXPECT_EQ(app.Scene().Find(c.gone), nullptr) << c.where;
+        }
+        engine::GameObject* kept = app.Scene().Find("Managers");
+        ASSERT_NE(kept, nullptr) << c.where;
+        EXPECT_EQ(kept->GetComponents<Core>().size(), 1u) << c.where;
+        EXPECT_NE(first->WindowsManager(), nullptr) << c.where;
+        EXPECT_NE(first->SoundsManager(), nullptr) << c.where;
+        EXPECT_NE(first->TweenController(), nullptr) << c.where;
+        EXPECT_EQ(log->Count("Show policy screen"), 1u) << c.where << ": one start sequence";
+    }
 }
 
 TEST(Core, StartUpProbeSetsIsInternetConnectedWhenItAnswers) {

@@ -225,7 +225,8 @@ std::string KeysScene(const std::string& url) {
                         "InterstitialAdId": "default-inter", "RewardedAdId": "default-rewarded",
                         "NativeAdId": "default-native"}}]},
   {"name": "Managers", "components": [
-     {"type": "Core", "enabled": false}, {"type": "AdsManager"}, {"type": "ConnectionHandlers"}]},
+     {"type": "Core", "enabled": false}, {"type": "AdsManager"}, {"type": "ConnectionHandlers"},
+     {"type": "WindowsManager"}, {"type": "SoundsManager"}, {"type": "TweenController"}]},
   {"name": "Tavir", "components": [{"type": "TavirAdsManager"}]}
 ]})";
 }

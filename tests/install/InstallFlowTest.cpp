@@ -64,7 +64,9 @@ private:
 // Installs without a connection: the probe goes to a closed loopback port.
 class InstallFlow {
 public:
-    explicit InstallFlow(InstallFixture::Options options = {}) : app(options) {
+    explicit InstallFlow(InstallFixture::Options options = {},
+                         const std::string& scene = kInstallScene)
+        : app(options) {
         std::string error;
         localization::Localization::Clear();
         localization::Localization::LoadCsv(
@@ -72,7 +74,7 @@ public:
             "install.csv", error);
         localization::Localization::SetCurrentLanguage("English");
         app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:1"}});
-        auto loaded = app.Scene().LoadFromText(kInstallScene);
+        auto loaded = app.Scene().LoadFromText(scene);
         loadError = loaded.error;
         core = Core::Instance();
     }
@@ -145,6 +147,22 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
         << "Core's handler ran on the main thread";
     EXPECT_TRUE(fs::exists(flow.app.gameDir / "Showcase Add-on" / "ShowcaseBP" / "manifest.json"));
     EXPECT_TRUE(fs::exists(flow.app.gameDir / "Showcase Add-on" / "ShowcaseRP" / "manifest.json"));
+}
+
+// A second managers' object gives itself up without its start sequence, so the plugin's answer
+// still reaches the registered Core and the saving popup goes.
+TEST(InstallFlow, ACopyOfTheManagersObjectLeavesTheResultToTheFirst) {
+    std::string scene = kInstallScene;
+    const size_t begin = scene.find(R"({"name": "Managers")");
+    const size_t end = scene.find(R"({"name": "UI")");
+    std::string copy = scene.substr(begin, end - begin);
+    copy.replace(copy.find("Managers"), 8, "Managers2");
+    InstallFlow flow({}, scene.insert(end, copy));
+    ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
+    flow.Install("UI/Menu/Manual");
+    ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));
+    EXPECT_FALSE(flow.IsShown("UI/Saving"));
+    EXPECT_EQ(flow.ResultText(), "Saved");
 }
 
 TEST(InstallFlow, InstallWithTheGameMissingAsksForTheGameAndLeavesTheFlagClear) {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "text/HrefOpener.h"
+
 #include <re2/re2.h>
 
 #include <memory>
@@ -18,8 +22,10 @@
 #include "platform/ui/DefaultControls.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/SpriteFrameAnimator.h"
+#include "platform/ui/TextGenerator.h"
 #include "platform/ui/UiRuntime.h"
 #include "platform/ui/UiTestSupport.h"
+#include "platform/ui/Utf8.h"
 
 namespace {
 
@@ -225,6 +231,39 @@ TEST_F(RichTextFixture, SceneListenersReadTheNameWhileTheEventRuns) {
     engine::Application::ClearOpenedUrls();
 }
 
+TEST(HrefOpener, OpensOnlyWebAndMailAddressesAndLogsTheRest) {
+    HrefOpener opener;
+    RichText::HrefClickEvent event;
+    event.PersistentListeners().SetResolved({[&] { opener.OpenHref(); }});
+    const std::pair<const char*, bool> cases[] = {
+        {"https://example.com/a?b=1", true},
+        {"http://example.com", true},
+        {"HTTPS://EXAMPLE.COM", true},
+        {"mailto:me@example.com?subject:&body:", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"-help", false},
+        {"--new-window=https://example.com", false},
+        {"example.com", false},
+        {"ftp://example.com", false},
+        {"data:text/html,x", false},
+        {" https://example.com", false},
+    };
+    for (auto [name, opens] : cases) {
+        engine::Application::ClearOpenedUrls();
+        engine::ScopedLogCapture log;
+        event.Invoke(name);
+        EXPECT_EQ(engine::Application::OpenedUrls(),
+                  opens ? std::vector<std::string>{name} : std::vector<std::string>{})
+            << name;
+        EXPECT_EQ(log->Count("HrefOpener: not opening '" + std::string(name) +
+                             "': only http, https and mailto links open"),
+                  opens ? 0u : 1u)
+            << name;
+    }
+    engine::Application::ClearOpenedUrls();
+}
+
 TEST(HrefClickEvent, NestedEventsEachSeeTheirOwnName) {
     using Event = RichText::HrefClickEvent;
     Event outer;
@@ -262,6 +301,25 @@ TEST_F(RichTextFixture, InlineImageTagsGiveVertexIndexAndRealLength) {
         {"a name without '#' is text", "a<quad name=star size=8 width=1/>b", {}, 34},
         {"a percentage is not a number", "a<quad name=ui#s size=10% width=1/>b", {}, 36},
         {"no tag", "plain", {}, 5},
+        // Tags the pattern matches but the label lays out as text, not as a placeholder.
+        {"a percentage width", "a<quad name=ui#s size=10 width=50%/>b", {}, 37},
+        {"a space in the name", "a<quad name=ui#s t size=8 width=1/>b", {}, 36},
+        {"a number of 33 digits",
+         "a<quad name=ui#s size=" + std::string(33, '1') + " width=1/>b",
+         {},
+         66},
+        {"a tag of 257 characters",
+         "<quad name=ui#" + std::string(226, 'x') + " size=8 width=1/>",
+         {},
+         257},
+        {"a tag of 256 characters",
+         "<quad name=ui#" + std::string(225, 'x') + " size=8 width=1/>",
+         {3},
+         4},
+        {"a '>' ends the first tag; the one after it is the image",
+         "<quad name=a>b<quad name=ui#s size=8 width=1/>",
+         {59},
+         18},
     };
     for (const QuadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,6 +327,21 @@ TEST_F(RichTextFixture, InlineImageTagsGiveVertexIndexAndRealLength) {
         EXPECT_EQ(Label().ImagesVertexIndex(), c.vertices);
         EXPECT_EQ(Label().RealLength(), c.realLength);
     }
+}
+
+TEST_F(RichTextFixture, ATagLaidOutAsTextKeepsItsCharactersAndGetsNoImage) {
+    LoadLabel();
+    const render::Vertex hidden{{0, 0, 0}, {0, 0, 0, 0}, {0, 0}};
+    Show("a<quad name=ui#s size=10 width=50%/>b");
+    EXPECT_TRUE(LabelObject().Children().empty());
+    EXPECT_NE(Label().GetMesh().GetVertex(7), hidden) << "the tag's '<' is drawn";
+    // Without rich text the label lays every tag out as text.
+    Label().SetSupportsRichText(false);
+    Show("a<quad name=ui#star size=32 width=1/>b");
+    EXPECT_TRUE(Label().ImagesVertexIndex().empty());
+    EXPECT_TRUE(LabelObject().Children().empty());
+    EXPECT_NE(Label().GetMesh().GetVertex(7), hidden);
+    EXPECT_EQ(Label().RealLength(), 38);
 }
 
 TEST_F(RichTextFixture, AnImageCoversItsPlaceholderWhichDrawsNothing) {
@@ -431,7 +504,8 @@ TEST_F(GifFixture, AnotherSpriteNameStopsTheAnimationForGood) {
     EXPECT_FALSE(Animator()->IsEnabled()) << "a disabled animator stays disabled";
 }
 
-// What the two patterns' own groups give, rewritten step by step as the label is meant to.
+// What the two patterns' own groups and the generator's placeholders give, rewritten step by step
+// as the label is meant to.
 struct Reference {
     std::string output;
     std::vector<Link> links;
@@ -462,25 +536,40 @@ Reference Rewrite(const std::string& text) {
         cursor = start + g[0].size();
     }
     r.output += text.substr(cursor);
-    re2::StringPiece output(r.output);
-    cursor = 0;
+    // Images go where the generator lays out a placeholder (a tag character with room of its
+    // own) for a tag, up to its '>', that the image pattern matches whole.
+    uitest::FixedFont font;
+    ui::TextSettings settings;
+    settings.font = &font;
+    settings.fontSize = 10;
+    settings.rect = Rect{0, -1000, 1000, 1000};
+    settings.verticalOverflow = ui::VerticalOverflow::Overflow;
+    ui::TextGenerator generator;
+    render::Mesh mesh;
+    generator.Populate(r.output, settings, mesh);
+    const std::u32string decoded = ui::DecodeUtf8(r.output);
     int tags = 0;
     int total = 0;
-    while (quad.Match(output, cursor, r.output.size(), re2::RE2::UNANCHORED, g, 4)) {
-        const size_t start = static_cast<size_t>(g[0].data() - r.output.data());
-        cursor = start + g[0].size();
-        const std::string size = g[2].as_string();
-        if (g[1].as_string().find('#') == std::string::npos || size.back() == '%')
+    for (const ui::CharacterInfo& ch : generator.Characters()) {
+        if (!ch.isTag || ch.box.width <= 0)
+            continue;
+        const size_t at = static_cast<size_t>(ch.sourceIndex);
+        const std::u32string_view tag =
+            std::u32string_view(decoded).substr(at, decoded.find(U'>', at) + 1 - at);
+        const std::string utf8 = ui::EncodeUtf8(tag);
+        if (!re2::RE2::FullMatch(utf8, quad, &g[1], &g[2], &g[3]))
+            continue;
+        if (g[1].as_string().find('#') == std::string::npos || g[2].as_string().back() == '%')
             continue;
         ++tags;
-        total += CodePoints(g[0].as_string());
-        r.vertices.push_back(4 * CodePoints(r.output.substr(0, start)) + 3);
+        total += static_cast<int>(tag.size());
+        r.vertices.push_back(4 * static_cast<int>(at) + 3);
     }
     r.realLength = CodePoints(text) + 4 * tags - total;
     return r;
 }
 
-TEST_F(RichTextFixture, AgreesWithThePatternsOwnGroupsOnRandomMarkup) {
+TEST_F(RichTextFixture, AgreesWithThePatternsAndTheGeneratorOnRandomMarkup) {
     LoadLabel();
     const char* pieces[] = {
         "<a href=",    "</a>",   ">",       "<",          " ",

@@ -3,11 +3,14 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "backends/sdl/SdlFont.h"
 #include "backends/sdl/SdlTexture.h"
+#include "platform/storage/Files.h"
 
 namespace sdl {
 
@@ -171,6 +174,42 @@ void SdlRenderer::Present() {
     }
 }
 
+namespace {
+
+// The PNG is encoded into memory and then written with every error checked: SDL_image's own file
+// writer ignores failed writes and reports success over an empty or cut-off file.
+SDL_RWops* OpenMemoryWriter(std::vector<std::uint8_t>& bytes) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw)
+        return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &bytes;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(
+            static_cast<std::vector<std::uint8_t>*>(self->hidden.unknown.data1)->size());
+    };
+    // Appends only; the encoder never seeks back.
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        const auto size = static_cast<Sint64>(
+            static_cast<std::vector<std::uint8_t>*>(self->hidden.unknown.data1)->size());
+        return offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END) ? size : -1;
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(self->hidden.unknown.data1);
+        const auto* from = static_cast<const std::uint8_t*>(data);
+        out->insert(out->end(), from, from + size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return rw;
+}
+
+}  // namespace
+
 bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
     int w = OutputWidth(), h = OutputHeight();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
@@ -182,11 +221,22 @@ bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
                                    shot->pitch) == 0;
     if (!ok) {
         error = std::string("screenshot: the frame can't be read: ") + SDL_GetError();
-    } else if (IMG_SavePNG(shot, path.c_str()) != 0) {
-        error = "screenshot: '" + path + "' can't be written: " + IMG_GetError();
+    }
+    std::vector<std::uint8_t> png;
+    SDL_RWops* writer = ok ? OpenMemoryWriter(png) : nullptr;
+    if (ok && (!writer || IMG_SavePNG_RW(shot, writer, 1) != 0 || png.empty())) {
+        error = std::string("screenshot: the picture can't be encoded: ") + IMG_GetError();
         ok = false;
     }
     SDL_FreeSurface(shot);
+    std::error_code ec;
+    if (ok && !engine::Files::WriteAllBytes(path, png, &ec)) {
+        error = "screenshot: '" + path + "' can't be written: " + ec.message();
+        // No half-written picture stays behind to be taken for a screenshot.
+        if (engine::Files::Exists(path))
+            engine::Files::Delete(path);
+        ok = false;
+    }
     return ok;
 }
 

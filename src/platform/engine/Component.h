@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "platform/engine/Fields.h"
@@ -29,6 +30,9 @@ public:
     virtual std::string_view TypeName() const = 0;
     // Serialized fields and bindable operations; see FieldVisitor.
     virtual void Reflect(FieldVisitor& /*visitor*/) {}
+    // Types that must sit on the same object. A scene file that leaves one out fails to load,
+    // instead of the component failing at its first use of it.
+    virtual std::span<const std::string_view> RequiredComponents() const { return {}; }
 
     GameObject& GetGameObject() const { return *m_gameObject; }
     Scene& GetScene() const;
@@ -37,6 +41,7 @@ public:
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const;
     bool IsDestroyed() const { return m_destroyed; }
+    bool IsDestroyPending() const { return m_destroyPending; }
 
     template <class T>
     T* GetComponent() const;

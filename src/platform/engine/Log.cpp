@@ -1,6 +1,7 @@
 #include "platform/engine/Log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -86,8 +87,10 @@ void JsonLinesLogSink::Write(LogLevel level, std::string_view text) {
     // Replace rather than throw on invalid UTF-8: a log line must never take the app down.
     std::string encoded = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     encoded.push_back('\n');
-    std::fwrite(encoded.data(), 1, encoded.size(), m_file);
-    std::fflush(m_file);
+    errno = 0;
+    const bool written = std::fwrite(encoded.data(), 1, encoded.size(), m_file) == encoded.size();
+    if ((std::fflush(m_file) != 0 || !written) && m_writeError.load() == 0)
+        m_writeError.store(errno != 0 ? errno : EIO);
 }
 
 void CaptureLogSink::Write(LogLevel level, std::string_view text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,9 +49,12 @@ public:
     ~JsonLinesLogSink() override;
     bool IsOpen() const { return m_file != nullptr; }
     void Write(LogLevel level, std::string_view text) override;
+    // The OS error of the first line that could not be written; 0 while every line was.
+    int WriteError() const { return m_writeError.load(); }
 
 private:
     std::FILE* m_file = nullptr;
+    std::atomic<int> m_writeError = 0;
 };
 
 struct LogLine {

@@ -89,13 +89,30 @@ void Scene::Deactivate(Component& c) {
     c.OnDisable();
 }
 
+namespace {
+
+// Waiting for the end of the frame to be destroyed: itself, its object or one above it.
+bool IsDestroyPending(const Component& c) {
+    if (c.IsDestroyPending())
+        return true;
+    for (const GameObject* o = &c.GetGameObject(); o; o = o->Parent()) {
+        if (o->IsDestroyPending())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Scene::RunStartSteps() {
     // Starts requested during this pass wait for the next frame's pass.
     auto due = std::move(m_pendingStart);
     m_pendingStart.clear();
     for (auto& handle : due) {
         Component* c = handle.Get();
-        if (!c || c->m_started || c->m_destroyed)
+        // One whose destruction is already asked for never starts: a duplicate singleton that
+        // gives itself up when created must not run the start sequence of the one it yields to.
+        if (!c || c->m_started || c->m_destroyed || IsDestroyPending(*c))
             continue;
         if (!c->m_live) {
             continue;  // queued again by its next enable step

@@ -37,8 +37,12 @@ public:
 
     // Builds every object, binds every field and reference, then runs the creation (and enable)
     // steps in file order. On failure nothing of the file stays in the scene. Objects may nest
-    // kMaxDepth levels deep, roots included.
+    // kMaxDepth levels deep, roots included; the JSON itself kMaxJsonDepth levels (two per object
+    // level, and room for the fields of the deepest one). A file is at most kMaxFileBytes: the
+    // app's own scene is about 100 KB, and the parsed document takes many times its size.
     static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxJsonDepth = 2 * kMaxDepth + 16;
+    static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
     LoadResult LoadFromFile(const std::string& path);
     LoadResult LoadFromText(std::string_view json, std::string_view sourceName = "scene");
 
@@ -69,6 +73,8 @@ public:
     const std::vector<FieldOverride>& Overrides() const { return m_overrides; }
     // Checks each override against its component type's fields without touching the scene.
     LoadResult ValidateOverrides() const;
+    // Whether the override applies to some component now in the scene.
+    bool HasTargetOf(const FieldOverride& override) const;
 
     // The frame's time, set before any step of the frame runs, so every wait started in the
     // frame counts from it.

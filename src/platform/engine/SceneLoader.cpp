@@ -1,7 +1,10 @@
 // Scene file loading and command-line overrides: the only place the scene's JSON is read.
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string>
+#include <system_error>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/JsonFieldBinder.h"
@@ -96,6 +99,51 @@ void BuildObject(Scene& scene, const json& node, GameObject* parent, int depth,
     }
 }
 
+// The deepest nesting of arrays and objects, counted without parsing, so a file of brackets is
+// refused before the parser builds a node for each.
+int JsonDepth(std::string_view text, int stopAbove) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > stopAbove)
+                break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+bool Targets(const FieldOverride& o, const Component& component) {
+    return o.componentType == component.TypeName() &&
+           (o.objectPath.empty() || o.objectPath == component.GetGameObject().Path());
+}
+
+// Components that another one on the object relies on are there, before any creation step.
+void CheckRequiredComponents(const Component& component, const std::string& context) {
+    const GameObject& object = component.GetGameObject();
+    for (std::string_view required : component.RequiredComponents()) {
+        bool present = false;
+        for (const auto& other : object.Components())
+            present = present || other->TypeName() == required;
+        if (!present) {
+            throw BindError(context + ": needs a '" + std::string(required) +
+                            "' component on the same object");
+        }
+    }
+}
+
 json OverrideValue(const std::string& text) {
     // A value that isn't JSON is a plain string, so URLs and paths need no quoting.
     json value = json::parse(text, nullptr, false);
@@ -117,17 +165,36 @@ void BindOverride(Component& component, const FieldOverride& o, const Scene* sce
 }  // namespace
 
 LoadResult Scene::LoadFromFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return LoadResult::Fail("Scene file '" + path + "' can't be read: not a regular file");
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return LoadResult::Fail("Scene file '" + path + "' can't be read");
-    std::stringstream text;
-    text << file.rdbuf();
-    return LoadFromText(text.str(), path);
+    // Read up to one byte past the limit, whatever the file's size says, so LoadFromText refuses
+    // a longer file without all of it in memory.
+    std::string text;
+    char chunk[64 * 1024];
+    while (text.size() <= kMaxFileBytes && file) {
+        file.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<size_t>(file.gcount()));
+    }
+    if (file.bad())
+        return LoadResult::Fail("Scene file '" + path + "' can't be read");
+    return LoadFromText(text, path);
 }
 
 LoadResult Scene::LoadFromText(std::string_view text, std::string_view sourceName) {
-    json document = json::parse(text, nullptr, false);
     std::string source(sourceName);
+    if (text.size() > kMaxFileBytes) {
+        return LoadResult::Fail(source + ": larger than " + std::to_string(kMaxFileBytes >> 20) +
+                                " MiB");
+    }
+    if (JsonDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+        return LoadResult::Fail(source + ": lists and objects nested more than " +
+                                std::to_string(kMaxJsonDepth) + " levels deep");
+    }
+    json document = json::parse(text, nullptr, false);
     if (document.is_discarded())
         return LoadResult::Fail(source + ": not valid JSON");
     if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) {
@@ -154,13 +221,12 @@ LoadResult Scene::LoadFromText(std::string_view text, std::string_view sourceNam
             binder.CheckAllConsumed();
             component.m_enabled = enabled;
             for (auto& o : m_overrides) {
-                if (o.componentType != component.TypeName())
-                    continue;
-                if (!o.objectPath.empty() && o.objectPath != component.GetGameObject().Path())
-                    continue;
-                BindOverride(component, o, this);
+                if (Targets(o, component))
+                    BindOverride(component, o, this);
             }
         }
+        for (auto& bind : binds)
+            CheckRequiredComponents(*bind.component, bind.context);
     } catch (const std::exception& e) {
         m_loading = false;
         // Nothing of a failed file stays; none of its steps ran, so none run now.
@@ -183,9 +249,7 @@ void Scene::ApplyOverrides(Component& component, std::string& error) const {
     if (m_loading)
         return;  // the loader applies them after the file's own fields
     for (auto& o : m_overrides) {
-        if (o.componentType != component.TypeName())
-            continue;
-        if (!o.objectPath.empty() && o.objectPath != component.GetGameObject().Path())
+        if (!Targets(o, component))
             continue;
         try {
             BindOverride(component, o, this);
@@ -207,6 +271,14 @@ LoadResult Scene::ValidateOverrides() const {
         }
     }
     return {};
+}
+
+bool Scene::HasTargetOf(const FieldOverride& override) const {
+    for (Component* component : AllComponents()) {
+        if (Targets(override, *component))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace engine

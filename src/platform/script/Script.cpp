@@ -1,7 +1,12 @@
 #include "platform/script/Script.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -78,12 +83,27 @@ bool ScriptCommands::IsKnown(std::string_view name) {
 ScriptParseResult ParseScript(std::string_view text) {
     (void)s_builtins;
     ScriptParseResult result;
+    auto fail = [&result](int number, std::string message) {
+        result.ok = false;
+        result.error = "script line " + std::to_string(number) + ": " + std::move(message);
+        result.lines.clear();
+        return result;
+    };
+    if (text.size() > kMaxScriptBytes)
+        return fail(1,
+                    "the script is larger than " + std::to_string(kMaxScriptBytes >> 10) + " KiB");
+    // Editors on some systems start a UTF-8 file with a byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     int number = 0;
     while (!text.empty() || number == 0) {
         ++number;
         size_t newline = text.find('\n');
         std::string_view raw = text.substr(0, newline);
         text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+        if (raw.size() > kMaxScriptLineBytes) {
+            return fail(number, "longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
+        }
         std::string_view line = Trim(raw);
         if (line.empty() || line.front() == '#') {
             if (text.empty())
@@ -96,16 +116,37 @@ ScriptParseResult ParseScript(std::string_view text) {
         parsed.command = std::string(line.substr(0, space));
         parsed.rest =
             space == std::string_view::npos ? "" : std::string(Trim(line.substr(space + 1)));
-        if (!ScriptCommands::IsKnown(parsed.command)) {
-            result.ok = false;
-            result.error = "script line " + std::to_string(number) + ": unknown command '" +
-                           parsed.command + "'";
-            return result;
-        }
+        if (!ScriptCommands::IsKnown(parsed.command))
+            return fail(number, "unknown command '" + parsed.command + "'");
         result.lines.push_back(std::move(parsed));
         if (text.empty())
             break;
     }
+    return result;
+}
+
+ScriptParseResult ParseScriptFile(const std::string& path) {
+    ScriptParseResult result;
+    auto fail = [&](std::string why) {
+        result.ok = false;
+        result.error = "Script '" + path + "' can't be read: " + std::move(why);
+        return result;
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return fail(ec ? ec.message() : "not a regular file");
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return fail(std::strerror(errno));
+    // A byte past the limit is enough for the parser to refuse the file.
+    std::string text(kMaxScriptBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad())
+        return fail(std::strerror(errno));
+    text.resize(static_cast<size_t>(file.gcount()));
+    result = ParseScript(text);
+    if (!result.ok)
+        result.error = path + ": " + result.error;
     return result;
 }
 

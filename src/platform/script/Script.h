@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -27,8 +28,14 @@ struct ScriptParseResult {
     std::vector<ScriptLine> lines;
 };
 
-// `#` starts a comment; blank lines are skipped. Unknown commands are an error at parse time.
+// `#` starts a comment; blank lines are skipped; a UTF-8 byte order mark at the start is read
+// past. Unknown commands, a text over kMaxScriptBytes and a line over kMaxScriptLineBytes are
+// errors at parse time: a script is a page of commands, never megabytes.
+constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
+constexpr std::size_t kMaxScriptLineBytes = 4096;
 ScriptParseResult ParseScript(std::string_view text);
+// Reads and parses a script file; the error names the file. Only a regular file is read.
+ScriptParseResult ParseScriptFile(const std::string& path);
 
 // What a command asks the runner to do next.
 struct ScriptStep {

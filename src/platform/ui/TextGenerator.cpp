@@ -26,7 +26,7 @@ namespace ui {
 
 namespace {
 
-constexpr size_t kMaxTagLength = 256;
+constexpr size_t kMaxTagLength = TextGenerator::kMaxTagLength;
 
 enum class TagName { B, I, Color, Size, Link, Quad };
 enum class TagKind { Open, Close, SelfClosing };
@@ -227,7 +227,29 @@ bool ParseTag(std::u32string_view content, bool links, float fontSize, Tag& tag)
     return false;
 }
 
+// The '>' that closes the tag opening at `start`, or npos: the first '>' with no '<' before it,
+// within the length limit.
+size_t TagEnd(std::u32string_view text, size_t start) {
+    const size_t limit = std::min(text.size(), start + kMaxTagLength);
+    size_t close = start + 1;
+    while (close < limit && text[close] != U'>' && text[close] != U'<')
+        ++close;
+    return close < limit && text[close] == U'>' ? close : std::u32string_view::npos;
+}
+
 }  // namespace
+
+size_t TextGenerator::QuadPlaceholderLength(std::u32string_view text) {
+    if (text.empty() || text.front() != U'<')
+        return 0;
+    const size_t close = TagEnd(text, 0);
+    if (close == std::u32string_view::npos)
+        return 0;
+    Tag tag;
+    if (!ParseTag(text.substr(1, close - 1), false, 1.0f, tag) || tag.name != TagName::Quad)
+        return 0;
+    return close + 1;
+}
 
 namespace {
 
@@ -357,11 +379,8 @@ void TextGenerator::FindTags(std::u32string_view text, const TextSettings& setti
     std::vector<size_t>& open = m_open;
     open.clear();
     for (size_t i = FindTagStart(text, 0); i < text.size(); i = FindTagStart(text, i + 1)) {
-        size_t limit = std::min(text.size(), i + kMaxTagLength);
-        size_t close = i + 1;
-        while (close < limit && text[close] != U'>' && text[close] != U'<')
-            ++close;
-        if (close >= limit || text[close] != U'>')
+        const size_t close = TagEnd(text, i);
+        if (close == std::u32string_view::npos)
             continue;
         Tag tag;
         tag.start = i;

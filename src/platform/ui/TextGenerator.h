@@ -110,6 +110,12 @@ public:
     void Populate(std::string_view utf8, const TextSettings& settings, render::Mesh& mesh);
     void Populate(std::u32string_view text, const TextSettings& settings, render::Mesh& mesh);
 
+    // A tag, '<' to '>', is markup only up to this many code points.
+    static constexpr size_t kMaxTagLength = 256;
+    // The code points of the <quad …/> tag that opens `text` when a rich-text layout with tags as
+    // quads makes it one placeholder; 0 when the tag is laid out as text.
+    static size_t QuadPlaceholderLength(std::u32string_view text);
+
     const std::vector<CharacterInfo>& Characters() const { return m_chars; }
     const std::vector<LineInfo>& Lines() const { return m_lines; }
     const std::vector<LinkInfo>& Links() const { return m_links; }

@@ -1,6 +1,7 @@
 #include "platform/ui/TextMeshLabel.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Layout.h"
@@ -51,14 +52,20 @@ int TextMeshLabel::FindIntersectingLink(TextMeshLabel& label, Vec2 screenPositio
     // moved since, which the conversion above already accounts for.
     const auto& links = label.CachedTextGenerator().Links();
     const auto& chars = label.CachedTextGenerator().Characters();
+    // Links nest and overlap, so the characters under the point are counted once, and each link
+    // asks how many of them fall in its range: linear in characters plus links.
+    std::vector<int> hitsBefore(chars.size() + 1, 0);
+    for (size_t c = 0; c < chars.size(); ++c)
+        hitsBefore[c + 1] = hitsBefore[c] + (chars[c].box.Contains(local) ? 1 : 0);
+    if (hitsBefore.back() == 0)
+        return -1;
+    const int count = static_cast<int>(chars.size());
     for (size_t i = 0; i < links.size(); ++i) {
         const LinkInfo& link = links[i];
-        int end = std::min(link.firstCharacterIndex + link.characterCount,
-                           static_cast<int>(chars.size()));
-        for (int c = link.firstCharacterIndex; c < end; ++c) {
-            if (chars[static_cast<size_t>(c)].box.Contains(local))
-                return static_cast<int>(i);
-        }
+        const int first = std::clamp(link.firstCharacterIndex, 0, count);
+        const int end = std::clamp(link.firstCharacterIndex + link.characterCount, first, count);
+        if (hitsBefore[static_cast<size_t>(end)] > hitsBefore[static_cast<size_t>(first)])
+            return static_cast<int>(i);
     }
     return -1;
 }

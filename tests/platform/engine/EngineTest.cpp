@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 using namespace enginetest;
@@ -131,6 +132,39 @@ TEST(Lifecycle, DestroyedComponentLeavesItsObject) {
     t.Scene().ProcessDestroyed();
     EXPECT_EQ(object.GetComponent<Recorder>(), nullptr);
     EXPECT_EQ(Journal(), Steps({"r:create", "r:enable", "r:disable", "r:destroy"}));
+}
+
+// Asks, when created, for the destruction of its object, itself or its object's parent.
+struct Quitter : engine::Component {
+    ENGINE_COMPONENT(Quitter)
+public:
+    std::string what = "object";
+    void Reflect(engine::FieldVisitor& v) override { v.Field("what", what); }
+    void OnCreate() override {
+        if (what == "object")
+            GetScene().Destroy(GetGameObject());
+        else if (what == "self")
+            GetScene().Destroy(*this);
+        else
+            GetScene().Destroy(*GetGameObject().Parent());
+    }
+    void OnStart() override { Journal().push_back("quitter:start"); }
+};
+ENGINE_REGISTER_COMPONENT(Quitter);
+
+TEST(Lifecycle, NoStartStepRunsOnceDestructionIsAskedFor) {
+    for (const char* what : {"object", "self", "parent"}) {
+        TestEngine t;
+        auto result = t.Scene().LoadFromText(std::string(R"({"objects": [{"name": "P", "children": [
+            {"name": "O", "components": [{"type": "Quitter", "what": ")") +
+                                             what + R"("}, {"type": "Recorder"}]}]}]})");
+        ASSERT_TRUE(result.ok) << result.error;
+        t.engine.RunFrame();
+        const bool objectGoes = std::string(what) != "self";
+        EXPECT_EQ(Journal(), objectGoes ? Steps({"r:create", "r:enable", "r:disable", "r:destroy"})
+                                        : Steps({"r:create", "r:enable", "r:start", "r:update"}))
+            << what;
+    }
 }
 
 TEST(Lifecycle, KeepAcrossLoadsSurvivesUnload) {
@@ -383,14 +417,54 @@ TEST(SceneLoad, ObjectsNestUpToTheLimitAndADeeperFileFailsWithoutOverflowingTheS
             deepest += "/n";
         EXPECT_NE(t.Scene().Find(deepest), nullptr);
     }
-    for (int depth : {engine::Scene::kMaxDepth + 1, 100000}) {
+    {
         TestEngine t;
-        auto result = t.Scene().LoadFromText(NestedScene(depth));
-        EXPECT_FALSE(result.ok) << depth;
+        auto result = t.Scene().LoadFromText(NestedScene(engine::Scene::kMaxDepth + 1));
+        EXPECT_FALSE(result.ok);
         EXPECT_NE(result.error.find("children nested more than 256 levels deep"), std::string::npos)
             << result.error;
         EXPECT_TRUE(t.Scene().Roots().empty());
     }
+}
+
+// Over a limit of the file itself the loader refuses it before building anything.
+TEST(SceneLoad, AFileOverItsSizeOrJsonDepthIsRefusedBeforeItIsParsed) {
+    const std::string depth =
+        "nested more than " + std::to_string(engine::Scene::kMaxJsonDepth) + " levels deep";
+    const std::string large(engine::Scene::kMaxFileBytes, ' ');
+    struct Case {
+        std::string scene;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"objects": []})" + large, "larger than 4 MiB"},
+        {R"({"objects": [], "x": )" + std::string(engine::Scene::kMaxJsonDepth, '['), depth},
+        {NestedScene(100000), depth},
+    };
+    for (const Case& c : cases) {
+        TestEngine t;
+        auto result = t.Scene().LoadFromText(c.scene);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+        EXPECT_TRUE(t.Scene().Roots().empty());
+    }
+    // Brackets inside strings are text, and the limit itself is allowed.
+    TestEngine t;
+    std::string atLimit(engine::Scene::kMaxJsonDepth - 3, '[');
+    atLimit += std::string(atLimit.size(), ']');
+    auto result = t.Scene().LoadFromText(
+        R"({"objects": [{"name": "[[[\"{{{", "components": [{"type": "Recorder", "label": ")" +
+        std::string(2000, '[') + R"("}]}], "x": )" + atLimit + "}");
+    EXPECT_FALSE(result.ok) << "the extra field is refused, after parsing";
+    EXPECT_NE(result.error.find("unknown field 'x'"), std::string::npos) << result.error;
+}
+
+TEST(SceneLoad, AFileThatIsNoRegularFileIsRefused) {
+    TestEngine t;
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    auto result = t.Scene().LoadFromFile(folder);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("not a regular file"), std::string::npos) << result.error;
 }
 
 TEST(SceneLoad, UnresolvedReferenceNamesObjectAndField) {

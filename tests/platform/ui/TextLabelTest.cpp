@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "UiTestSupport.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Camera.h"
@@ -93,6 +95,20 @@ TEST_F(Labels, ContentSizeFitterGrowsTheRectangleToTheText) {
     EXPECT_FLOAT_EQ(Scene().Find("UI/L")->Rect().sizeDelta.y, 40);
     EXPECT_EQ(Get<ui::Text>("UI/L").GetMesh().VertexCount(), 4 * 7)
         << "nothing is cut off any more";
+}
+
+// Links nest: the table lists them in the order they open, and the first one holding the character
+// under the point wins, however deep.
+TEST_F(Labels, LinkLookupInNestedLinksFindsTheOutermost) {
+    LoadLabel("TextMeshLabel",
+              "<link=outer>A<link=inner>B</link>C</link>D<link=last>E<link=deep>F</link></link>",
+              R"({"sizeDelta": [200, 100]})");
+    auto& label = Get<ui::TextMeshLabel>("UI/L");
+    ASSERT_EQ(label.LinkCount(), 4);
+    const std::pair<float, int> cases[] = {{401, 0}, {406, 0}, {411, 0}, {416, -1},
+                                           {421, 2}, {426, 2}, {431, -1}};
+    for (auto [x, link] : cases)
+        EXPECT_EQ(ui::TextMeshLabel::FindIntersectingLink(label, {x, 1045}, nullptr), link) << x;
 }
 
 TEST_F(Labels, LinkLookupFindsTheLinkUnderAScreenPosition) {
