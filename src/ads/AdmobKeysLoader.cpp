@@ -15,7 +15,7 @@ void AdmobKeysLoader::OnCreate() {
     if (!instance) {
         instance = this;
     } else {
-        GetScene().Destroy(GetGameObject());
+        DestroyAsDuplicateOf(*instance);
     }
     m_actualAppKeys = std::make_shared<AdmobKeysConfigModel>(defaultAppKeys.Clone());
     auto& prefs = engine::Application::Prefs();

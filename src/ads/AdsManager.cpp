@@ -77,7 +77,8 @@ void AdsManager::OnCreate() {
     if (!instance) {
         instance = this;
     } else {
-        GetScene().Destroy(GetGameObject());
+        DestroyAsDuplicateOf(*instance);
+        return;
     }
     GetGameObject().KeepAcrossSceneLoads();
     // Without a key loader in the scene the SDK is never started, and every wait runs out.

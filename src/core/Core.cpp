@@ -39,12 +39,8 @@ std::span<const std::string_view> Core::RequiredComponents() const {
 void Core::OnCreate() {
     if (!s_instance) {
         s_instance = this;
-    } else if (&GetGameObject() == &s_instance->GetGameObject() ||
-               s_instance->GetGameObject().IsDescendantOf(GetGameObject())) {
-        // Its object holds the registered Core and its managers: only the duplicate goes.
-        GetScene().Destroy(*this);
     } else {
-        GetScene().Destroy(GetGameObject());
+        DestroyAsDuplicateOf(*s_instance);
     }
     m_windowsManager = GetComponent<::WindowsManager>();
     m_soundsManager = GetComponent<::SoundsManager>();

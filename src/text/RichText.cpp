@@ -309,8 +309,22 @@ engine::Task RichText::LoadSprite(engine::Handle<ui::Image> image, std::string /
 
 void RichText::OnPopulateMesh(render::Mesh& mesh) {
     PopulateTextMesh(mesh, m_OutputText);
+    ColorLinks(mesh);
     PlaceImages(mesh);
     BuildBoxes(mesh);
+}
+
+void RichText::ColorLinks(render::Mesh& mesh) const {
+    const ui::Color32 c = ui::Color32::From(m_LinkColor);
+    const int count = mesh.VertexCount();
+    for (const HrefInfo& info : m_HrefInfos) {
+        for (int i = std::max(info.startIndex, 0); i <= info.endIndex && i < count; ++i) {
+            render::Vertex v = mesh.GetVertex(i);
+            // The alpha stays: it is the tint's and the markup's.
+            v.color = {c.r, c.g, c.b, v.color.a};
+            mesh.SetVertex(i, v);
+        }
+    }
 }
 
 void RichText::PlaceImages(render::Mesh& mesh) {

@@ -15,7 +15,8 @@
 #include "text/HrefInfo.h"
 
 // A UI text label with two tags of its own on top of the label's markup:
-//  - <a href=NAME>shown text</a>: laid out blue; a tap on it raises onHrefClick with NAME;
+//  - <a href=NAME>shown text</a>: laid out blue (drawn in linkColor); a tap on it raises
+//    onHrefClick with NAME;
 //  - <quad name=atlas#sprite size=N width=W/>: an image N × N units over the placeholder the
 //    label lays out, taken from a pool of images under the label.
 // The label's own text keeps the markup as written; the output text, with links rewritten to
@@ -69,6 +70,7 @@ public:
         ui::Text::Reflect(v);
         v.Field("imagesPool", m_ImagesPool);
         v.Field("onHrefClick", m_OnHrefClick.PersistentListeners());
+        v.Field("linkColor", m_LinkColor);
     }
 
 protected:
@@ -86,6 +88,7 @@ private:
     ui::Image& PoolImage(size_t needed);
     void PlaceImages(render::Mesh& mesh);
     void BuildBoxes(const render::Mesh& mesh);
+    void ColorLinks(render::Mesh& mesh) const;
 
     std::vector<engine::Handle<ui::Image>> m_ImagesPool;
     std::vector<int> m_ImagesVertexIndex;
@@ -95,4 +98,7 @@ private:
     std::string m_OutputText;
     std::vector<HrefInfo> m_HrefInfos;
     HrefClickEvent m_OnHrefClick;
+    // What the links' blue is drawn as: the markup stays blue, the panel a link sits on decides
+    // which blue can be read on it.
+    ui::Color m_LinkColor{0, 0, 1, 1};
 };

@@ -14,13 +14,25 @@ TEST(AdmobKeysConfigModel, ToStringJoinsTheSixFieldsInOrderWithEmptyOnesKept) {
     EXPECT_EQ(AdmobKeysConfigModel().ToString(), "     ");
 }
 
-TEST(AdmobKeysConfigModel, CloneIsIndependentOfItsSource) {
+// Every field its own value, so a field the copy drops or takes from another shows.
+TEST(AdmobKeysConfigModel, CopiesHoldEveryFieldAndStayIndependentOfTheirSource) {
     AdmobKeysConfigModel keys;
+    keys.Version = "v3";
+    keys.AppId = "app";
     keys.BannerId = "banner";
-    AdmobKeysConfigModel copy = keys.Clone();
-    copy.BannerId = "other";
-    EXPECT_EQ(keys.BannerId, "banner");
-    EXPECT_EQ(AdmobKeysConfigModel(keys), keys);
+    keys.InterstitialAdId = "inter";
+    keys.RewardedAdId = "rewarded";
+    keys.NativeAdId = "native";
+    const std::string expected = "v3 app banner inter rewarded native";
+
+    AdmobKeysConfigModel clone = keys.Clone();
+    AdmobKeysConfigModel copy(keys);
+    EXPECT_EQ(clone.ToString(), expected);
+    EXPECT_EQ(copy.ToString(), expected);
+
+    clone.BannerId = "other";
+    copy.NativeAdId = "other";
+    EXPECT_EQ(keys.ToString(), expected) << "changing a copy leaves its source";
 }
 
 }  // namespace

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "backends/curl/CurlTransport.h"
 #include "platform/engine/Application.h"
@@ -18,6 +16,7 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/web/LoopbackServer.h"
 #include "platform/web/WebRequest.h"
+#include "support/Frames.h"
 
 namespace {
 
@@ -101,15 +100,8 @@ public:
             return std::nullopt;
         return *received;
     }
-    bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            engine.RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+    bool RunUntil(const std::function<bool()>& done) {
+        return testsupport::RunFramesUntil(engine, done);
     }
 
     engine::Engine engine;
@@ -143,6 +135,7 @@ protected:
 
     std::filesystem::path dataDir;
     KeyServer server;
+    webtest::ClosedPort closedPort;
     static inline int s_counter = 0;
 };
 
@@ -218,7 +211,7 @@ TEST_F(AdmobKeysLoaderTest, KeyPrecedenceOverSuccessiveStarts) {
             server.Answer(c.answer == Answer::NotFound ? 404 : 200, c.body);
             int hitsBefore = server.hits;
             std::string url =
-                c.answer == Answer::Closed ? "http://127.0.0.1:1/keys.json" : server.Url();
+                c.answer == Answer::Closed ? closedPort.Url("/keys.json") : server.Url();
             engine::ScopedLogCapture log;
             Start start(dataDir, LoaderScene(url, c.answer != Answer::Disabled));
             auto received = start.CheckKeys();
@@ -260,7 +253,7 @@ TEST_F(AdmobKeysLoaderTest, OnlyTheFirstCheckKeysActsBeforeOrAfterItsAnswer) {
 }
 
 TEST_F(AdmobKeysLoaderTest, ASecondLoaderDestroysItsObjectAndTheFirstStaysRegistered) {
-    Start start(dataDir, LoaderScene("http://127.0.0.1:1/", false, 2));
+    Start start(dataDir, LoaderScene(closedPort.Url("/"), false, 2));
     auto* first = start.engine.GetScene().Find("Keys0")->GetComponent<AdmobKeysLoader>();
     EXPECT_EQ(AdmobKeysLoader::Instance(), first);
     start.engine.RunFrame();
@@ -277,7 +270,7 @@ TEST_F(AdmobKeysLoaderTest, ACacheThatIsNotAKeyDocumentLeavesTheDefaults) {
         ASSERT_TRUE(prefs.Save());
     }
     engine::ScopedLogCapture log;
-    Start start(dataDir, LoaderScene("http://127.0.0.1:1/", false));
+    Start start(dataDir, LoaderScene(closedPort.Url("/"), false));
     EXPECT_EQ(*start.Loader().ActualAppKeys(), Defaults());
     EXPECT_EQ(
         log->Count(

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include <cmath>
 
 #include "AdsTestSupport.h"
 #include "backends/curl/CurlTransport.h"
+#include "core/Core.h"
+#include "platform/engine/GameObject.h"
 #include "platform/web/LoopbackServer.h"
 #include "platform/web/WebRequest.h"
+#include "support/Frames.h"
 
 namespace {
 
@@ -68,20 +68,40 @@ TEST(AdsManagerStartUp, InitializesAtOnceThenLoadsOneSecondLaterThroughTheExecut
     EXPECT_EQ(f.admobSdk->loaders.size(), 1u) << "native ads are requested once a run";
 }
 
+// A duplicate never takes the first one's place; on the managers' own object only the duplicate
+// goes, so the other managers stay.
 TEST(AdsManagerStartUp, ADuplicateIsDestroyedAndItsKeyRequestDropped) {
-    AdsFixture f;
-    std::string scene = adtest::kAdsScene;
-    const std::string last = R"({"name": "Tavir")";
-    scene.replace(
-        scene.find(last), last.size(),
-        R"({"name": "Second", "components": [{"type": "AdsManager"}]}, {"name": "Tavir")");
-    f.Load(scene);
-    AdsManager* first = f.engine.GetScene().Find("Managers")->GetComponent<AdsManager>();
-    EXPECT_EQ(AdsManager::Instance(), first);
-    f.RunFrames(1);
-    EXPECT_EQ(f.engine.GetScene().Find("Second"), nullptr);
-    EXPECT_EQ(AdsManager::Instance(), first);
-    EXPECT_EQ(f.admobSdk->initialized.size(), 1u);
+    struct Case {
+        const char* where;
+        const char* find;
+        const char* replace;
+        const char* gone;  // the object the duplicate takes with it
+    };
+    const Case cases[] = {
+        {"another object", R"({"name": "Tavir")",
+         R"({"name": "Second", "components": [{"type": "AdsManager"}]}, {"name": "Tavir")",
+         "Second"},
+        {"the managers' own object", R"({"type": "AdsManager")",
+         R"({"type": "AdsManager"}, {"type": "AdsManager")", nullptr},
+    };
+    for (const Case& c : cases) {
+        AdsFixture f;
+        std::string scene = adtest::kAdsScene;
+        scene.replace(scene.find(c.find), std::string_view(c.find).size(), c.replace);
+        f.Load(scene);
+        engine::GameObject* managers = f.engine.GetScene().Find("Managers");
+        AdsManager* first = managers->GetComponent<AdsManager>();
+        EXPECT_EQ(AdsManager::Instance(), first) << c.where;
+        f.RunFrames(1);
+        if (c.gone) {
+            EXPECT_EQ(f.engine.GetScene().Find(c.gone), nullptr) << c.where;
+        }
+        ASSERT_EQ(f.engine.GetScene().Find("Managers"), managers) << c.where;
+        EXPECT_EQ(managers->GetComponents<AdsManager>().size(), 1u) << c.where;
+        EXPECT_NE(managers->GetComponent<Core>(), nullptr) << c.where;
+        EXPECT_EQ(AdsManager::Instance(), first) << c.where;
+        EXPECT_EQ(f.admobSdk->initialized.size(), 1u) << c.where;
+    }
 }
 
 // Part of the timing table: each network's wait checks at once and then after each 0.1 s, until
@@ -186,9 +206,10 @@ TEST(AdsManagerInterstitial,
     EXPECT_EQ(runs, 1) << "the replaced interstitial is no longer heard";
 }
 
-// The secondary banner is shown with the secondary interstitial unless an AdMob banner is up.
+// The secondary banner is shown with the secondary interstitial unless an AdMob banner is up. A
+// later request replaces the AdMob banner, which is not up until the new one has loaded.
 TEST(AdsManagerInterstitial, FallsBackToTheSecondaryNetworkWithItsBannerOnlyWithoutAnAdmobBanner) {
-    enum class BannerEvent { Loaded, Failed, None };
+    enum class BannerEvent { Loaded, Failed, None, LoadedThenRenewed };
     struct Case {
         BannerEvent event;
         AdsManager::BannerShown expectedBanner;
@@ -198,6 +219,7 @@ TEST(AdsManagerInterstitial, FallsBackToTheSecondaryNetworkWithItsBannerOnlyWith
         {BannerEvent::Loaded, AdsManager::BannerShown::AdMob, 0},
         {BannerEvent::Failed, AdsManager::BannerShown::None, 1},
         {BannerEvent::None, AdsManager::BannerShown::None, 1},
+        {BannerEvent::LoadedThenRenewed, AdsManager::BannerShown::None, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.event));
@@ -210,17 +232,29 @@ TEST(AdsManagerInterstitial, FallsBackToTheSecondaryNetworkWithItsBannerOnlyWith
         f.RunFrames(1);
         ASSERT_EQ(f.admobSdk->banners.size(), 1u);
         auto banner = f.admobSdk->banners[0];
-        if (c.event == BannerEvent::Loaded)
+        if (c.event == BannerEvent::Loaded || c.event == BannerEvent::LoadedThenRenewed)
             f.admobSdk->Raise([&] { banner->OnAdLoaded.Invoke(); });
         if (c.event == BannerEvent::Failed)
             f.admobSdk->Raise([&] { banner->OnAdFailedToLoad.Invoke({"no fill"}); });
         f.RunFrames(1);
+        if (c.event == BannerEvent::LoadedThenRenewed) {
+            ASSERT_EQ(f.Ads().CurrentBanner(), AdsManager::BannerShown::AdMob);
+            f.RunFor(2);  // nothing on either network: the first request gives up
+            ASSERT_EQ(runs, 1);
+            runs = 0;
+            f.Ads().LoadAdmobInterstitial([&] { ++runs; });
+            f.RunFrames(1);
+            ASSERT_EQ(f.admobSdk->banners.size(), 2u) << "the banner is requested anew";
+            EXPECT_TRUE(banner->destroyed);
+        }
         EXPECT_EQ(f.Ads().CurrentBanner(), c.expectedBanner);
 
+        const int tavirLines = f.Count("SHOW INTERSTITITAL TAVIR");
+        const int tavirTimeouts = f.CountStartingWith("TIME TAVIR");
         f.tavirSdk->MakeReady({"Interstitial_Android"});
         f.RunFor(0.9);  // the AdMob wait gives up; the secondary wait finds the ad at once
         EXPECT_EQ(f.tavirSdk->shows, std::vector<std::string>{"Interstitial_Android"});
-        EXPECT_EQ(f.Count("SHOW INTERSTITITAL TAVIR"), 2);
+        EXPECT_EQ(f.Count("SHOW INTERSTITITAL TAVIR") - tavirLines, 2);
         EXPECT_EQ(f.Count("SHOW BANNER TAVIR"), c.secondaryBanners);
         EXPECT_EQ(f.tavirSdk->bannerLoads.size(), static_cast<size_t>(c.secondaryBanners));
         EXPECT_EQ(runs, 0) << "pending until the show's result";
@@ -229,7 +263,7 @@ TEST(AdsManagerInterstitial, FallsBackToTheSecondaryNetworkWithItsBannerOnlyWith
         EXPECT_EQ(runs, 1);
         f.RunFor(2);
         EXPECT_EQ(runs, 1);
-        EXPECT_EQ(f.CountStartingWith("TIME TAVIR"), 0);
+        EXPECT_EQ(f.CountStartingWith("TIME TAVIR"), tavirTimeouts);
     }
 }
 
@@ -282,11 +316,8 @@ TEST(AdsManagerInterstitial, ABannerRequestedBeforeTheKeysIsMadeWhenTheyArrive) 
         EXPECT_TRUE(f.admobSdk->banners.empty()) << "no keys, no banner yet";
         answer.Open();
         // The answer crosses a real socket and thread: wait in real time, not in frames.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (f.admobSdk->initialized.empty() && std::chrono::steady_clock::now() < deadline) {
-            f.RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testsupport::RunFramesUntil([&] { f.RunFrames(1); },
+                                    [&] { return !f.admobSdk->initialized.empty(); });
         ASSERT_EQ(f.admobSdk->initialized.size(), 1u) << "the download should have ended by now";
         ASSERT_EQ(f.admobSdk->banners.size(), 1u) << "made as soon as the keys are there";
         EXPECT_EQ(f.admobSdk->banners[0]->adUnit, "banner-1");

@@ -13,7 +13,7 @@ namespace {
 TEST(TextDownloader, HandsOverTheBodyOnSuccessAndNothingOnAnyFailure) {
     struct Case {
         const char* name;
-        int status;  // 0: nothing listens
+        int status;  // 0: a port held closed
         const char* body;
         std::optional<std::string> expected;
     };
@@ -28,7 +28,7 @@ TEST(TextDownloader, HandsOverTheBodyOnSuccessAndNothingOnAnyFailure) {
         SCOPED_TRACE(c.name);
         coretest::AppFixture app;
         webtest::LoopbackServer server([&](webtest::Exchange& e) { e.Reply(c.status, c.body); });
-        std::string url = c.status ? server.Url("/doc") : "http://127.0.0.1:1/doc";
+        std::string url = c.status ? server.Url("/doc") : app.closedPort.Url("/doc");
         int calls = 0;
         std::optional<std::string> received = "unset";
         TextDownloader::Instance()->DownloadConfig(url,
@@ -38,9 +38,7 @@ TEST(TextDownloader, HandsOverTheBodyOnSuccessAndNothingOnAnyFailure) {
                                                    });
         ASSERT_TRUE(app.RunUntil([&] { return calls > 0; }));
         EXPECT_EQ(received, c.expected);
-        app.RunUntil([] { return engine::ExternalWork::Pending() == 0; });
-        for (int i = 0; i < 5; ++i)
-            app.engine.RunFrame();
+        ASSERT_TRUE(app.RunUntilIdle());
         EXPECT_EQ(calls, 1) << "nothing is retried";
     }
 }

@@ -6,6 +6,7 @@
 
 #include "CoreTestSupport.h"
 #include "core/ConnectionHandlers.h"
+#include "install/InstallTestSupport.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Button.h"
@@ -72,7 +73,7 @@ TEST(Core, ASecondCoreGoesWithoutStartingAndLeavesTheFirstWithItsManagers) {
     };
     for (const Case& c : cases) {
         AppFixture app;
-        app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", "127.0.0.1:1"}});
+        app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", app.closedPort.Host()}});
         engine::ScopedLogCapture log;
         auto result = app.Scene().LoadFromText(c.scene);
         ASSERT_TRUE(result.ok) << result.error;
@@ -102,7 +103,7 @@ TEST(Core, StartUpProbeSetsIsInternetConnectedWhenItAnswers) {
             answer.WaitOpen();
             e.Reply(200, "up");
         });
-        std::string host = serverUp ? "127.0.0.1:" + std::to_string(server.Port()) : "127.0.0.1:1";
+        std::string host = serverUp ? server.Host() : app.closedPort.Host();
         app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", host}});
         engine::ScopedLogCapture log;
         ASSERT_TRUE(app.Scene().LoadFromText(coretest::kAppScene).ok);
@@ -124,42 +125,63 @@ TEST(Core, StartUpProbeSetsIsInternetConnectedWhenItAnswers) {
     }
 }
 
-// The manual install's decision flow, through the real probe: the blocked flag covers the time
-// from the tap to the answer, and taps meanwhile only click.
-TEST(Core, InstallManuallyBlocksRepeatedTapsUntilTheProbeAnswers) {
-    for (bool connected : {true, false}) {
-        AppFixture app;
+// The decision flow of either install button, through the real probe: the blocked flag covers
+// the time from the tap to the answer, taps meanwhile only click, and the answer opens the offer
+// in the button's mode or installs at once.
+TEST(Core, AnInstallTapBlocksRepeatedTapsUntilTheProbeAnswers) {
+    using installtest::kInstallButton;
+    using installtest::kManualButton;
+    struct Case {
+        const char* button;
+        bool connected;
+    };
+    const Case cases[] = {{kInstallButton, true},
+                          {kInstallButton, false},
+                          {kManualButton, true},
+                          {kManualButton, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.connected ? ", connected" : ", not connected"));
+        const bool manual = c.button == kManualButton;
         std::atomic<int> probes = 0;
-        webtest::Gate answer;  // holds the install probe's answer
+        // Answers the start-up probe at once and holds the install probe's answer until the
+        // server's gate opens.
         webtest::LoopbackServer server([&](webtest::Exchange& e) {
             if (++probes > 1)
-                answer.WaitOpen();
-            e.Reply(connected ? 200 : 503, "x");
+                server.gate.WaitOpen();
+            e.Reply(c.connected ? 200 : 503, "x");
         });
-        app.Scene().SetOverrides(
-            {{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
+        installtest::InstallApp flow;
         engine::ScopedLogCapture log;
-        ASSERT_TRUE(app.Scene().LoadFromText(coretest::kAppScene).ok);
-        Core* core = Core::Instance();
-        ASSERT_TRUE(app.RunUntil([&] { return ProbeLines(*log) == 1; }));
-        int before = probes.load();
+        ASSERT_EQ(flow.Start(server.Host()), "");
+        ASSERT_TRUE(flow.app.RunUntil([&] { return ProbeLines(*log) == 1; }));
+        const int before = probes.load();
 
         log->Clear();
-        ButtonAt(app.Scene(), "Menu/Manual")->Click();
-        EXPECT_TRUE(core->InstallBlocked);
-        EXPECT_EQ(core->ConnectionHandlers()->OpenModPath, "test.mcaddon");
-        EXPECT_EQ(core->ConnectionHandlers()->OpenModFileName, "Test Save");
-        ButtonAt(app.Scene(), "Menu/Manual")->Click();
-        ButtonAt(app.Scene(), "Menu/Install")->Click();
+        flow.Tap(c.button);
+        EXPECT_TRUE(flow.core->InstallBlocked);
+        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModPath, "showcase-addon.mcaddon");
+        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModFileName, manual ? "Showcase Add-on" : "")
+            << "only the manual install names a save file";
+        flow.Tap(kManualButton);
+        flow.Tap(kInstallButton);
         for (int i = 0; i < 3; ++i)
-            app.engine.RunFrame();
-        EXPECT_TRUE(core->InstallBlocked);
-        answer.Open();
-        ASSERT_TRUE(app.RunUntil([&] { return !core->InstallBlocked; }))
-            << "connected=" << connected;
-        app.RunUntil([] { return false; }, 0.05);
+            flow.app.engine.RunFrame();
+        EXPECT_TRUE(flow.core->InstallBlocked);
+        server.gate.Open();
+        ASSERT_TRUE(flow.app.RunUntil([&] { return !flow.core->InstallBlocked; }));
+        ASSERT_TRUE(testsupport::RunFramesUntilIdle(flow.app.engine));
         EXPECT_EQ(probes.load() - before, 1) << "one probe for all three taps";
         EXPECT_EQ(ProbeLines(*log), 1u);
+
+        EXPECT_EQ(flow.IsShown("UI/WatchAd"), c.connected);
+        if (c.connected) {
+            EXPECT_EQ(flow.Offer().IsAuto, !manual) << "the offer in the button's mode";
+        }
+        const size_t opened = flow.app.bridge->OpenContentCalls().size();
+        const size_t applied = flow.app.bridge->ApplyModCalls().size();
+        EXPECT_EQ(opened, !c.connected && !manual ? 1u : 0u);
+        EXPECT_EQ(applied, !c.connected && manual ? 1u : 0u);
+        EXPECT_EQ(flow.IsShown("UI/SaveResult"), !c.connected && manual);
     }
 }
 
@@ -176,7 +198,7 @@ TEST(Core, InstallWithoutTheGameLeavesTheFlagClearAndProbesNothing) {
     ASSERT_TRUE(app.RunUntil([&] { return probes.load() == 1; }));
     ButtonAt(app.Scene(), "Menu/Install")->Click();
     EXPECT_FALSE(Core::Instance()->InstallBlocked);
-    app.RunUntil([] { return false; }, 0.05);
+    ASSERT_TRUE(app.RunUntilIdle());
     EXPECT_EQ(probes.load(), 1);
 }
 

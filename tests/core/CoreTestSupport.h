@@ -1,17 +1,17 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "backends/curl/CurlTransport.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
+#include "platform/web/LoopbackServer.h"
 #include "platform/web/WebRequest.h"
+#include "support/Frames.h"
 
 namespace coretest {
 
@@ -59,17 +59,13 @@ public:
     engine::Scene& Scene() { return engine.GetScene(); }
 
     // Runs frames until `done` holds or `seconds` of real time pass; true if it held.
-    bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            engine.RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+    bool RunUntil(const std::function<bool()>& done, double seconds = testsupport::kWaitSeconds) {
+        return testsupport::RunFramesUntil(engine, done, seconds);
     }
+    // Runs frames until no request is in flight and a few frames have seen none.
+    bool RunUntilIdle() { return testsupport::RunFramesUntilIdle(engine); }
 
+    webtest::ClosedPort closedPort;  // a probe host that refuses, for the fixture's lifetime
     engine::Engine engine;
     std::filesystem::path dataDir;
 

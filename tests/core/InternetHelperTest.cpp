@@ -36,11 +36,11 @@ TEST(InternetHelper, EachResultClassGivesItsAnswerAndOneLogLine) {
         web::SetLimits({1.0, 0.5, 1u << 20});
         webtest::Gate release;  // declared before the server, so it outlives its handlers
         std::optional<webtest::LoopbackServer> server;
-        std::string host = "127.0.0.1:1";
+        std::string host = app.closedPort.Host();
         if (c.answer) {
             auto answer = c.answer;
             server.emplace([answer, &release](webtest::Exchange& e) { answer(e, release); });
-            host = "127.0.0.1:" + std::to_string(server->Port());
+            host = server->Host();
         }
         app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", host}});
         engine::ScopedLogCapture log;
@@ -51,7 +51,8 @@ TEST(InternetHelper, EachResultClassGivesItsAnswerAndOneLogLine) {
             ++calls;
         });
         ASSERT_TRUE(app.RunUntil([&] { return answer.has_value(); })) << c.name;
-        app.RunUntil([] { return false; }, 0.05);  // no second answer comes
+        ASSERT_TRUE(app.RunUntilIdle())
+            << c.name;  // the request is over: no second answer can come
         EXPECT_EQ(calls, 1) << c.name;
         EXPECT_EQ(*answer, c.connected) << c.name;
         auto lines = log->Lines();
@@ -73,14 +74,13 @@ TEST(InternetHelper, TwoProbesInOneFrameGetTheirOwnAnswers) {
         int n = ++served;
         e.Reply(200, "answer" + std::to_string(n));
     });
-    app.Scene().SetOverrides(
-        {{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
+    app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", server.Host()}});
     engine::ScopedLogCapture log;
     int first = 0, second = 0;
     InternetHelper::Instance()->CheckInternetConnection([&](bool r) { first += r ? 1 : 100; });
     InternetHelper::Instance()->CheckInternetConnection([&](bool r) { second += r ? 1 : 100; });
     ASSERT_TRUE(app.RunUntil([&] { return first && second; }));
-    app.RunUntil([] { return false; }, 0.05);
+    ASSERT_TRUE(app.RunUntilIdle());
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(served.load(), 2);

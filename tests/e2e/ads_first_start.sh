@@ -4,10 +4,13 @@
 # menu comes.
 set -euo pipefail
 app="$1"
+source "$2/tests/e2e/net_lib.bash"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+closed_pid=""
+trap 'stop_helper "$closed_pid"; rm -rf "$work"' EXIT
 
-closed=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+hold_closed_port
+closed=$closed_port
 cat > "$work/script" <<'SCRIPT'
 wait 0.5
 expect-visible @WindowsManager.privacyPolicyScreen

@@ -4,18 +4,15 @@
 # who closes the ad before its reward gets the install all the same.
 set -euo pipefail
 app="$1"
+source "$2/tests/e2e/net_lib.bash"
 work=$(mktemp -d)
-trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
+site_pid=""
+trap 'stop_helper "$site_pid"; rm -rf "$work"' EXIT
 
 mkdir -p "$work/site"
 printf 'up' > "$work/site/index.html"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 50); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),1)" 2>/dev/null && break
-    sleep 0.1
-done
+start_site "$work/site"
+port=$site_port
 
 run() {  # viewer, the offer's expected outcome line
     local viewer=$1 outcome=$2 dir="$work/$1"

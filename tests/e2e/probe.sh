@@ -3,18 +3,17 @@
 # JSON-lines log; and the exit status for bad arguments and a bad scene.
 set -euo pipefail
 app="$1"
+source "$2/tests/e2e/net_lib.bash"
 work=$(mktemp -d)
-trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
+site_pid="" closed_pid=""
+trap 'stop_helper "$site_pid" "$closed_pid"; rm -rf "$work"' EXIT
 
 mkdir -p "$work/site"
 printf 'probe-ok' > "$work/site/index.html"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 50); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),1)" 2>/dev/null && break
-    sleep 0.1
-done
+start_site "$work/site"
+port=$site_port
+hold_closed_port
+closed=$closed_port
 echo "wait 1" > "$work/script"
 
 has_line() {  # file level prefix
@@ -34,7 +33,6 @@ PY
     --set "InternetHelper.probeHost=127.0.0.1:$port" --script "$work/script"
 has_line "$work/up.jsonl" info $'CheckConnection:\nReceived probe-ok'
 
-closed=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 "$app" --headless --fixed-step 0.02 --data-dir "$work/data" --log-file "$work/down.jsonl" \
     --set "InternetHelper.probeHost=127.0.0.1:$closed" --script "$work/script"
 has_line "$work/down.jsonl" error 'CheckConnection: Error: '

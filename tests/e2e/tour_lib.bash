@@ -2,9 +2,7 @@
 # Usage: run_tour APP SOURCE_DIR OUT_DIR [LAUNCHER...] -- [APP ARGUMENTS...]; TOUR_SCRIPT names
 # another script of tests/e2e than tour.script (run_install_tour: tour_install.script).
 
-free_port() {
-    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
+source "$(dirname "${BASH_SOURCE[0]}")/net_lib.bash"
 
 # Every picture the script names exists and is a PNG of the asked size: the start size, or the
 # size of the last resize before it. A window may keep the phone's shape inside a resized window,
@@ -46,10 +44,12 @@ run_tour() {  # app source out [launcher...] -- [app args...]
     # No connection (a closed port) and no fill: the first close waits out both ad networks, the
     # later ones go straight on. The game is missing, so Install shows its popup.
     local status=0
+    hold_closed_port
     "${launcher[@]}" "$app" --fixed-step 0.02 --size 540x960 --dpi 240 --data-dir "$work/data" \
-        --no-minecraft --lang English --set "InternetHelper.probeHost=127.0.0.1:$(free_port)" \
+        --no-minecraft --lang English --set "InternetHelper.probeHost=127.0.0.1:$closed_port" \
         --ads primary=nofill,secondary=nofill --log-file "$work/log.jsonl" \
         --script "$work/tour" "$@" || status=$?
+    stop_helper "$closed_pid"
     if [ "$status" -ne 0 ]; then
         echo "tour failed with status $status; its log:" >&2
         cat "$work/log.jsonl" >&2
@@ -73,9 +73,11 @@ run_cancel() {  # app [launcher...] -- [app args...]
     printf 'wait 0.5\ntap @PrivacyPolicyScreen.cancelBtn\nwait 1\nexpect-log the app should have quit\n' \
         > "$work/cancel"
     local status=0
+    hold_closed_port
     "${launcher[@]}" "$app" --fixed-step 0.02 --data-dir "$work/data" \
-        --set "InternetHelper.probeHost=127.0.0.1:$(free_port)" --script "$work/cancel" "$@" \
+        --set "InternetHelper.probeHost=127.0.0.1:$closed_port" --script "$work/cancel" "$@" \
         >/dev/null 2>&1 || status=$?
+    stop_helper "$closed_pid"
     rm -rf "$work"
     if [ "$status" -ne 0 ]; then
         echo "cancel on the policy screen: expected exit 0, got $status" >&2
@@ -92,17 +94,12 @@ run_install_tour() {  # app source out [launcher...] -- [app args...]
     local launcher=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do launcher+=("$1"); shift; done
     [ $# -gt 0 ] && shift
-    local work port server
+    local work port
     work=$(mktemp -d)
     mkdir -p "$out" "$work/site" "$work/game"
     printf 'up' > "$work/site/index.html"
-    port=$(free_port)
-    python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" >/dev/null 2>&1 &
-    server=$!
-    for _ in $(seq 50); do
-        python3 -c "import socket; socket.create_connection(('127.0.0.1',$port),1)" 2>/dev/null && break
-        sleep 0.1
-    done
+    start_site "$work/site"
+    port=$site_port
     local script="$src/tests/e2e/${TOUR_SCRIPT:-tour_install.script}"
     sed "s|@OUT@|$out|g" "$script" > "$work/tour"
     local status=0
@@ -110,8 +107,7 @@ run_install_tour() {  # app source out [launcher...] -- [app args...]
         --minecraft-dir "$work/game" --lang English --set "InternetHelper.probeHost=127.0.0.1:$port" \
         --ads primary=nofill,secondary=nofill --log-file "$work/log.jsonl" \
         --script "$work/tour" "$@" || status=$?
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
+    stop_helper "$site_pid"
     if [ "$status" -ne 0 ]; then
         echo "install tour failed with status $status; its log:" >&2
         cat "$work/log.jsonl" >&2
@@ -147,9 +143,10 @@ expect-input @WindowsManager.mainMenuScreen
 expect-no-input @WindowsManager.descriptionScreen
 SCRIPT
     # Real time, so the key lands while the script waits; the first ad step is kept short.
+    hold_closed_port
     cat > "$work/run" <<RUN
 "$app" --size 540x960 --dpi 240 --data-dir "$work/data" --no-minecraft --lang English \
-    --set "InternetHelper.probeHost=127.0.0.1:$(free_port)" --set AdsManager.popupDelay=0.5 \
+    --set "InternetHelper.probeHost=127.0.0.1:$closed_port" --set AdsManager.popupDelay=0.5 \
     --ads primary=nofill,secondary=nofill --log-file "$work/log.jsonl" --script "$work/script" \
     >/dev/null 2>&1 &
 app=\$!
@@ -159,6 +156,7 @@ wait \$app
 RUN
     local status=0
     "${launcher[@]}" bash "$work/run" || status=$?
+    stop_helper "$closed_pid"
     if [ "$status" -ne 0 ]; then
         echo "Escape in the window failed with status $status; its log:" >&2
         cat "$work/log.jsonl" >&2

@@ -37,12 +37,14 @@ cp -r "$src/tests/data/ui-scene" "$work/bad-row"
 printf 'broken,only two\n' >> "$work/bad-row/localization/texts.csv"
 expect_bad_start "bad localization row" "$work/bad-row" "texts.csv, row 4"
 
-if command -v xvfb-run > /dev/null; then
-    # SDL 2.26 keeps its D-Bus connection and the GL driver its caches until exit: in a sanitizer
-    # build those are reported as leaks that aren't ours.
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-        xvfb-run -a "$driver" --frames 20 --screenshot "$work/window.png"
-    [ "$(png_size "$work/window.png")" = "540 960" ]
-else
-    echo "xvfb-run is missing: the window run was skipped" >&2
+# Without a virtual X server the window run can't happen: say so as a skip (ctest's skip code),
+# not as a pass.
+if ! command -v xvfb-run > /dev/null; then
+    echo "xvfb-run is missing (scripts/setup.sh installs it): the window run is skipped" >&2
+    exit 77
 fi
+# SDL 2.26 keeps its D-Bus connection and the GL driver its caches until exit: in a sanitizer
+# build those are reported as leaks that aren't ours.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    xvfb-run -a "$driver" --frames 20 --screenshot "$work/window.png"
+[ "$(png_size "$work/window.png")" = "540 960" ]

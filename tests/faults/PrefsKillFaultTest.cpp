@@ -104,7 +104,7 @@ TEST(FaultPrefsKill, AKilledSaveLeavesTheOldOrTheNewValueInFull) {
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<long> delay(0, std::max<long>(1, maxDelay.count()));
-    int oldValues = 0, newValues = 0, tempFilesLeft = 0;
+    int oldValues = 0, newValues = 0, killsMidWrite = 0;
     std::uint64_t savesFinished = 0;
 
     for (int trial = 0; trial < kTrials; ++trial) {
@@ -146,16 +146,24 @@ TEST(FaultPrefsKill, AKilledSaveLeavesTheOldOrTheNewValueInFull) {
             << "trial " << trial << ": holds " << counter << ", the last finished save was " << old;
         (counter == old ? oldValues : newValues)++;
         committed = counter;
-        tempFilesLeft += RemoveTempFiles(dir.Path());
+        // A temporary file left behind means the kill struck inside a save, before its rename:
+        // the very moment the save must survive, and then the file holds the old value.
+        if (RemoveTempFiles(dir.Path()) > 0) {
+            ++killsMidWrite;
+            ASSERT_EQ(counter, old)
+                << "trial " << trial << ": killed mid-write, yet not the old value";
+        }
     }
 
     std::printf(
         "[ FAULT    ] prefs killed while saving: %d trials, %d old value, %d new value, 0 damaged; "
-        "%llu saves finished in all, %d temporary files left by kills; kill delay 0-%lld us, "
+        "%llu saves finished in all, %d kills inside a save's write; kill delay 0-%lld us, "
         "seed %u\n",
         kTrials, oldValues, newValues, static_cast<unsigned long long>(savesFinished),
-        tempFilesLeft, static_cast<long long>(maxDelay.count()), seed);
-    EXPECT_EQ(oldValues + newValues, kTrials);
+        killsMidWrite, static_cast<long long>(maxDelay.count()), seed);
+    // Kills that all miss the saves would prove nothing. About a quarter of them land inside a
+    // write here (42 to 71 of 200 in three runs), so none in 200 means the kills went astray.
+    EXPECT_GT(killsMidWrite, 0) << "no kill landed inside a save";
 }
 
 }  // namespace

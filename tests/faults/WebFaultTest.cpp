@@ -16,6 +16,7 @@
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/web/LoopbackServer.h"
 #include "platform/web/WebRequest.h"
+#include "support/Frames.h"
 
 namespace {
 
@@ -51,63 +52,88 @@ void FiftyMegabytes(Exchange& e, bool chunked) {
         e.Write(Exchange::Chunk(""));
 }
 
+// What a fault's handler may wait on: the gate opens when the server shuts down, and `chunks`
+// lets each paced answer send one piece at each step of the fixture's pacer.
+struct ServerHold : Gate {
+    webtest::StepGate chunks;
+};
+
 struct WebFault {
     const char* name;
-    std::function<void(Exchange&, Gate&)> serve;
+    std::function<void(Exchange&, ServerHold&)> serve;
     WebResult result;
     const char* errorPart;  // in the error text; empty for a success
 };
 
+// A paced answer: a piece each fifth of the stall limit, eight in all, so it lasts longer than
+// the limit in all but is never silent for long.
+constexpr int kPacedPieces = 8;
+constexpr std::chrono::milliseconds kPaceStep{200};
+
 const WebFault kFaults[] = {
-    // Longer in all than the stall limit, but never silent for that long.
     {"answers slowly",
-     [](Exchange& e, Gate&) {
-         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+     [](Exchange& e, ServerHold& hold) {
          e.Write(LengthHead(kDocument.size()));
-         for (std::size_t part = 0; part < 4; ++part) {
-             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-             const std::size_t begin = part * kDocument.size() / 4;
-             e.Write(kDocument.substr(begin, (part + 1) * kDocument.size() / 4 - begin));
+         for (int piece = 0; piece < kPacedPieces; ++piece) {
+             if (!hold.chunks.Pass(kServerHold))
+                 return;
+             const std::size_t begin = piece * kDocument.size() / kPacedPieces;
+             e.Write(
+                 kDocument.substr(begin, (piece + 1) * kDocument.size() / kPacedPieces - begin));
          }
      },
      WebResult::Success, ""},
     {"stalls mid-body",
-     [](Exchange& e, Gate& hold) {
+     [](Exchange& e, ServerHold& hold) {
          e.Write(LengthHead(kDocument.size()) + kDocument.substr(0, 10));
          hold.WaitOpen(kServerHold);
      },
      WebResult::ConnectionError, "stalled"},
     {"sends a 50 MB body with its length",
-     [](Exchange& e, Gate&) {
+     [](Exchange& e, ServerHold&) {
          if (e.Write(LengthHead(50u << 20)))
              FiftyMegabytes(e, false);
      },
      WebResult::DataProcessingError, "body exceeds"},
     {"sends a 50 MB body in chunks",
-     [](Exchange& e, Gate&) {
+     [](Exchange& e, ServerHold&) {
          if (e.Write(Head("Transfer-Encoding: chunked\r\n")))
              FiftyMegabytes(e, true);
      },
      WebResult::DataProcessingError, "body exceeds"},
     {"closes the connection mid-body",
-     [](Exchange& e, Gate&) { e.Write(LengthHead(kDocument.size()) + kDocument.substr(0, 10)); },
+     [](Exchange& e, ServerHold&) {
+         e.Write(LengthHead(kDocument.size()) + kDocument.substr(0, 10));
+     },
      WebResult::ConnectionError, "closed"},
-    {"closes the connection before answering", [](Exchange&, Gate&) {}, WebResult::ConnectionError,
-     "Empty reply"},
+    {"closes the connection before answering", [](Exchange&, ServerHold&) {},
+     WebResult::ConnectionError, "Empty reply"},
 };
 
-// A loopback server with one fault; whatever it holds is let go before it shuts down.
+// A loopback server with one fault; whatever it holds is let go before it shuts down. Paced
+// answers get their pieces from the pacer, one a step while any handler waits for one: the app's
+// start-up probe and the install's may be served side by side.
 class FaultServer {
 public:
     explicit FaultServer(const WebFault& fault)
-        : m_server([this, serve = fault.serve](Exchange& e) { serve(e, m_release); }) {}
-    ~FaultServer() { m_release.Open(); }
+        : m_server([this, serve = fault.serve](Exchange& e) { serve(e, m_hold); }), m_pacer([this] {
+              while (m_hold.chunks.WaitForPasser(kServerHold)) {
+                  std::this_thread::sleep_for(kPaceStep);
+                  m_hold.chunks.Step();
+              }
+          }) {}
+    ~FaultServer() {
+        m_hold.Open();
+        m_hold.chunks.Close();
+        m_pacer.join();
+    }
     std::string Url(std::string_view target) const { return m_server.Url(target); }
-    std::string Host() const { return "127.0.0.1:" + std::to_string(m_server.Port()); }
+    std::string Host() const { return m_server.Host(); }
 
 private:
-    Gate m_release;  // before the server, which joins the handlers that wait on it
+    ServerHold m_hold;  // before the server, which joins the handlers that wait on it
     webtest::LoopbackServer m_server;
+    std::thread m_pacer;
 };
 
 // The limits above, and the transport if one is given, until the end of the scope.
@@ -152,6 +178,8 @@ TEST(FaultWeb, EachServerFaultEndsInItsResultClassWithinTheLimits) {
         EXPECT_NE(request->Error().find(fault.errorPart), std::string::npos) << request->Error();
         if (fault.result == WebResult::Success) {
             EXPECT_EQ(request->Text(), kDocument);
+            EXPECT_GT(SecondsSince(start), kLimits.stallTimeoutSeconds)
+                << "a slow answer lasts longer in all than the stall limit";
         } else {
             EXPECT_TRUE(request->Bytes().empty());
         }
@@ -176,7 +204,7 @@ TEST(FaultWeb, TheProbeAnswersOnceWithItsLineWhateverTheServerDoes) {
             ++answers;
         });
         ASSERT_TRUE(app.RunUntil([&] { return answer.has_value(); }, kDeadlineSeconds));
-        app.RunUntil([] { return false; }, 0.05);
+        ASSERT_TRUE(app.RunUntilIdle()) << "the request is over: no second answer can come";
         EXPECT_EQ(answers, 1);
         const bool success = fault.result == WebResult::Success;
         EXPECT_EQ(*answer, success);
@@ -256,11 +284,9 @@ TEST(FaultWeb, TheKeyLoaderFallsBackAndTheSdkStartsWhateverTheServerDoes) {
             FaultServer server(fault);
             adtest::AdsFixture ads;
             ads.Load(KeysScene(server.Url("/keys.json")));
-            const auto start = Clock::now();
-            while (ads.admobSdk->initialized.empty() && SecondsSince(start) < kDeadlineSeconds) {
-                ads.RunFrames(1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            testsupport::RunFramesUntil([&] { ads.RunFrames(1); },
+                                        [&] { return !ads.admobSdk->initialized.empty(); },
+                                        kDeadlineSeconds);
             ads.RunFor(1.0);
             ads.RunFrames(2);
 

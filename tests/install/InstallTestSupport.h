@@ -11,13 +11,23 @@
 
 #include "backends/curl/CurlTransport.h"
 #include "backends/desktop/DesktopBridge.h"
+#include "core/Core.h"
+#include "core/WatchAdPopup.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/ExternalWork.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MainThreadQueue.h"
+#include "platform/localization/Localization.h"
 #include "platform/storage/TempDir.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/ScreenGroup.h"
+#include "platform/ui/TextMeshLabel.h"
+#include "platform/web/LoopbackServer.h"
 #include "platform/web/WebRequest.h"
+#include "screens/WindowsManager.h"
+#include "support/Frames.h"
 
 namespace installtest {
 
@@ -63,25 +73,9 @@ public:
     std::string AddonsPath() const { return dataDir.string() + "/addons/"; }
     fs::path CopiedAddon() const { return AddonsPath() + kAddonName; }
 
-    // A frame, once every web request and game answer of the previous one has finished, so
-    // threads never change what a frame sees.
-    void SettledFrame() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (engine::ExternalWork::Pending() > 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        engine.RunFrame();
-    }
-
     // Runs frames until `done` holds or `seconds` of real time pass; true if it held.
-    bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            engine.RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+    bool RunUntil(const std::function<bool()>& done, double seconds = testsupport::kWaitSeconds) {
+        return testsupport::RunFramesUntil(engine, done, seconds);
     }
 
     storage_test::TempDir dir;
@@ -90,6 +84,93 @@ public:
     fs::path gameDir = dir / "game";
     engine::Engine engine;
     std::unique_ptr<desktop::DesktopBridge> bridge;
+};
+
+// The managers' object as the app's scene has it, the two install buttons and the screens an
+// install shows. The add-on's names are the app's own.
+inline const char* kInstallScene = R"({"objects": [
+  {"name": "Managers", "components": [
+     {"type": "Core", "modName": "showcase-addon.mcaddon", "modFileName": "Showcase Add-on"},
+     {"type": "WindowsManager", "privacyPolicyScreen": "UI/Policy", "mainMenuScreen": "UI/Menu",
+      "watchAdPopup": "UI/WatchAd", "installMinecraftPopup": "UI/InstallMinecraft",
+      "savingScreen": "UI/Saving", "savingResult": "UI/SaveResult"},
+     {"type": "SoundsManager"}, {"type": "AdsManager"}, {"type": "ConnectionHandlers"},
+     {"type": "TweenController"}]},
+  {"name": "UI", "children": [
+    {"name": "Policy", "components": [{"type": "ScreenGroup"}]},
+    {"name": "Menu", "components": [{"type": "ScreenGroup"},
+       {"type": "StartMenu", "installBtn": "UI/Menu/Install", "installBtnManual": "UI/Menu/Manual"}],
+     "children": [{"name": "Install", "components": [{"type": "Button"}]},
+                  {"name": "Manual", "components": [{"type": "Button"}]}]},
+    {"name": "WatchAd", "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
+                                       {"type": "WatchAdPopup"}]},
+    {"name": "InstallMinecraft",
+     "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false}]},
+    {"name": "SaveResult",
+     "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
+                    {"type": "SaveResultPopup", "resultText": "UI/SaveResult/Text"}],
+     "children": [{"name": "Text", "components": [{"type": "TextMeshLabel", "text": "none yet"}]}]},
+    {"name": "Saving", "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
+                                      {"type": "Canvas", "sortingOrder": -1}]}]}
+]})";
+
+inline constexpr const char* kInstallButton = "UI/Menu/Install";
+inline constexpr const char* kManualButton = "UI/Menu/Manual";
+inline constexpr const char* kSaved = "Saved";
+inline constexpr const char* kNotSaved = "Not saved";
+
+// The install scene over an InstallFixture, in English. Nothing is loaded until Start, so a test
+// can install its own bridge backend first.
+class InstallApp {
+public:
+    explicit InstallApp(InstallFixture::Options options = {}) : app(options) {
+        std::string error;
+        localization::Localization::Clear();
+        localization::Localization::LoadCsv(
+            "key,English,Russian\nsave_succ,Saved,Сохранено\nsave_unsucc,Not saved,Не сохранено\n",
+            "install.csv", error);
+        localization::Localization::SetCurrentLanguage("English");
+    }
+    ~InstallApp() { localization::Localization::Clear(); }
+    InstallApp(const InstallApp&) = delete;
+    InstallApp& operator=(const InstallApp&) = delete;
+
+    // Loads the scene and runs its first frame; the probe goes to `probeHost`, by default a port
+    // held closed, so there is no connection; `scene` replaces the install scene. Empty when it
+    // loaded, else why not.
+    std::string Start(const std::string& probeHost = {}, const std::string& scene = kInstallScene) {
+        app.Scene().SetOverrides({{"", "InternetHelper", "probeHost",
+                                   probeHost.empty() ? closedPort.Host() : probeHost}});
+        auto loaded = app.Scene().LoadFromText(scene);
+        if (!loaded.ok)
+            return loaded.error;
+        core = Core::Instance();
+        app.engine.RunFrame();
+        return {};
+    }
+
+    void Tap(const char* button) { app.Scene().Find(button)->GetComponent<ui::Button>()->Click(); }
+    // Taps and runs frames until the probe has answered and its handler has acted.
+    bool Install(const char* button) {
+        Tap(button);
+        return core->InstallBlocked && app.RunUntil([&] { return !core->InstallBlocked; });
+    }
+    bool IsShown(const char* path) {
+        auto* group = app.Scene().Find(path)->GetComponent<ui::ScreenGroup>();
+        return group->Alpha() == 1 && group->BlocksInput();
+    }
+    WatchAdPopup& Offer() { return *app.Scene().Find("UI/WatchAd")->GetComponent<WatchAdPopup>(); }
+    std::string ResultText() {
+        return app.Scene().Find("UI/SaveResult/Text")->GetComponent<ui::TextMeshLabel>()->GetText();
+    }
+    int SavingOrder() {
+        return app.Scene().Find("UI/Saving")->GetComponent<ui::Canvas>()->SortingOrder();
+    }
+    void HideResult() { core->WindowsManager()->HideSaveResultPopup(); }
+
+    webtest::ClosedPort closedPort;  // outlives the app, whose requests may still try it
+    InstallFixture app;
+    Core* core = nullptr;
 };
 
 // Records the thread each log line was written on, to show where a handler ran.
@@ -125,6 +206,32 @@ public:
 
 private:
     std::shared_ptr<ThreadLogSink> m_sink;
+    int m_token;
+};
+
+// Runs `action` when a line equal to `text` is written, on the thread that writes it: a look at
+// the app at the very moment something happens, before whatever comes next in the same frame.
+class ScopedLogHook {
+    struct Sink final : engine::LogSink {
+        Sink(std::string text, std::function<void()> action)
+            : text(std::move(text)), action(std::move(action)) {}
+        void Write(engine::LogLevel, std::string_view line) override {
+            if (line == text)
+                action();
+        }
+        std::string text;
+        std::function<void()> action;
+    };
+
+public:
+    ScopedLogHook(std::string text, std::function<void()> action)
+        : m_token(
+              engine::Log::AddSink(std::make_shared<Sink>(std::move(text), std::move(action)))) {}
+    ~ScopedLogHook() { engine::Log::RemoveSink(m_token); }
+    ScopedLogHook(const ScopedLogHook&) = delete;
+    ScopedLogHook& operator=(const ScopedLogHook&) = delete;
+
+private:
     int m_token;
 };
 

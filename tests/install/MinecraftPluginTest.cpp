@@ -287,6 +287,7 @@ TEST_F(Download, EndsAsTheRequestEnds) {
             return e.Reply(404, "no such add-on");
         e.Reply(200, addon);
     });
+    const webtest::ClosedPort closed;
     struct Case {
         std::string url;
         size_t maxBody;
@@ -296,7 +297,7 @@ TEST_F(Download, EndsAsTheRequestEnds) {
     const std::vector<Case> cases = {
         {server.Url("/addon"), 512u << 20, true, nullptr},
         {server.Url("/missing"), 512u << 20, false, "HTTP/1.1 404 Not Found"},
-        {"http://127.0.0.1:1/addon", 512u << 20, false, nullptr},
+        {closed.Url("/addon"), 512u << 20, false, nullptr},
         {server.Url("/addon"), 1024, false, "body exceeds 1024 bytes"},
     };
     int index = 0;

@@ -58,6 +58,7 @@
 #include "platform/ui/UiFrame.h"
 #include "platform/ui/UiRuntime.h"
 #include "platform/web/LoopbackServer.h"
+#include "support/Frames.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define ADDON_LOAD_TSAN 1
@@ -456,7 +457,12 @@ private:
     webtest::LoopbackServer m_server;
 };
 
-constexpr const char* kClosedHost = "127.0.0.1:1";
+// Held closed for the whole process, so offline probes are refused whatever else runs here.
+const std::string& ClosedHost() {
+    static const webtest::ClosedPort port;
+    static const std::string host = port.Host();
+    return host;
+}
 
 struct RunFigures {
     std::map<std::string, int> tapsByButton;
@@ -558,7 +564,7 @@ public:
         return engine::ResolveScriptPath(app.Scene(), path, error);
     }
 
-    void Frame() { app.SettledFrame(); }
+    void Frame() { testsupport::RunSettledFrame(app.engine); }
     void RunFrames(int count) {
         for (int i = 0; i < count; ++i)
             Frame();
@@ -879,7 +885,7 @@ public:
         while (f.taps < taps) {
             if (chance(0.25)) {
                 online = !online;
-                SetProbeHost(online ? server->Host() : kClosedHost);
+                SetProbeHost(online ? server->Host() : ClosedHost());
                 ++f.connectionSwitches;
             }
             if (chance(0.3)) {

@@ -22,6 +22,7 @@
 #include "platform/ui/UiFrame.h"
 #include "platform/ui/UiRuntime.h"
 #include "platform/web/LoopbackServer.h"
+#include "support/Frames.h"
 #include "screens/WindowsManager.h"
 
 namespace {
@@ -93,7 +94,7 @@ public:
         ASSERT_EQ(TakingInput(), std::vector<std::string>{"mainMenuScreen"});
     }
 
-    void Frame() { app.SettledFrame(); }
+    void Frame() { testsupport::RunSettledFrame(app.engine); }
     void RunFor(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i)
             Frame();

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
+#include <utility>
 
 #include "ScreensTestSupport.h"
 #include "core/StartMenu.h"
 #include "platform/localization/LocalizedBehaviour.h"
 #include "platform/script/Script.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TextBase.h"
 #include "platform/ui/TextMeshLabel.h"
 #include "screens/LoadingTextAnimator.h"
@@ -134,6 +138,69 @@ TEST_F(AppScene, EveryCloseControlAndButtonIsWired) {
     EXPECT_NE(Ref("@LanguagePopup.englishCheckmark"), Ref("@LanguagePopup.russianCheckmark"));
 }
 
+// A button shows its state on something that is drawn: a close control's hit area is clear, so
+// its icon takes the tint. Only the install popup's backdrop, a button over the whole screen,
+// shows nothing.
+TEST_F(AppScene, EveryButtonShowsItsStateOnAGraphicThatIsDrawn) {
+    int buttons = 0;
+    for (engine::Component* c : app.GetScene().AllComponents()) {
+        auto* button = dynamic_cast<ui::Button*>(c);
+        if (!button)
+            continue;
+        const std::string where = button->GetGameObject().Path();
+        if (&button->GetGameObject() == Ref("@InstallMinecraftPopup.background")) {
+            EXPECT_EQ(button->GetTransition(), ui::Transition::None);
+            continue;
+        }
+        ++buttons;
+        EXPECT_EQ(button->GetTransition(), ui::Transition::ColorTint) << where;
+        ui::Graphic* target = button->TargetGraphic();
+        ASSERT_NE(target, nullptr) << where;
+        EXPECT_GT(target->GetColor().a, 0) << where;
+    }
+    EXPECT_GT(buttons, 20);
+}
+
+// Hue in degrees and saturation of a colour.
+std::pair<float, float> HueAndSaturation(ui::Color c) {
+    const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    const float d = hi - lo;
+    if (d <= 0)
+        return {0, 0};
+    float h = hi == c.r   ? std::fmod((c.g - c.b) / d, 6.0f)
+              : hi == c.g ? (c.b - c.r) / d + 2
+                          : (c.r - c.g) / d + 4;
+    return {std::fmod(h * 60 + 360, 360.0f), d / hi};
+}
+
+// The native ad says it is one, and its call to action is of no colour the app's buttons have.
+TEST_F(AppScene, TheNativeAdIsMarkedAndItsCallToActionIsUnlikeTheAppsButtons) {
+    engine::GameObject* panel = Ref("@NativeAdsManager.nativeAdPanel");
+    bool badge = false;
+    for (engine::Component* c : app.GetScene().AllComponents()) {
+        auto* label = dynamic_cast<ui::TextMeshLabel*>(c);
+        if (!label || label->GetText() != "Ad")
+            continue;
+        for (const engine::GameObject* o = &label->GetGameObject(); o; o = o->Parent())
+            badge = badge || o == panel;
+    }
+    EXPECT_TRUE(badge) << "an \"Ad\" badge on the panel";
+    const ui::Color cta =
+        Ref("@NativeAdsManager.buttonBack")->GetComponent<ui::Image>()->GetColor();
+    const auto [ctaHue, ctaSaturation] = HueAndSaturation(cta);
+    for (engine::Component* c : app.GetScene().AllComponents()) {
+        auto* button = dynamic_cast<ui::Button*>(c);
+        auto* image = button ? dynamic_cast<ui::Image*>(button->TargetGraphic()) : nullptr;
+        // A button's own plain face; icons are left out.
+        if (!image || image != button->GetComponent<ui::Image>() || image->GetColor().a < 1)
+            continue;
+        const auto [hue, saturation] = HueAndSaturation(image->GetColor());
+        const float apart = std::min(std::fabs(hue - ctaHue), 360 - std::fabs(hue - ctaHue));
+        EXPECT_TRUE(ctaSaturation < 0.2f || apart >= 30)
+            << button->GetGameObject().Path() << " looks like the ad's call to action";
+    }
+}
+
 TEST_F(AppScene, EveryLocalizedLabelHasItsPhraseInBothLanguages) {
     localization::Localization::Clear();
     std::string error;
@@ -156,6 +223,28 @@ TEST_F(AppScene, EveryLocalizedLabelHasItsPhraseInBothLanguages) {
         }
     }
     EXPECT_GT(labels, 0);
+    localization::Localization::Clear();
+}
+
+// No on the offer installs nothing: the offer says so, and promises no install either way.
+TEST(AppTexts, TheOfferSaysThatNoInstallsNothing) {
+    localization::Localization::Clear();
+    std::string error;
+    ASSERT_TRUE(
+        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
+        << error;
+    struct Case {
+        const char* language;
+        const char* says;
+        const char* mustNotSay;
+    } cases[] = {{"English", "installs nothing", "either way"},
+                 {"Russian", "без установки", "в любом случае"}};
+    for (const Case& c : cases) {
+        auto text = localization::Localization::GetTranslation("watchad_text", c.language);
+        ASSERT_TRUE(text) << c.language;
+        EXPECT_NE(text->text.find(c.says), std::string::npos) << c.language << ": " << text->text;
+        EXPECT_EQ(text->text.find(c.mustNotSay), std::string::npos) << c.language;
+    }
     localization::Localization::Clear();
 }
 

@@ -195,6 +195,13 @@ TEST(TweenController, SetPositionToTargetPlacesAnElementAndIgnoresNone) {
     EXPECT_FLOAT_EQ(f.X("UI/Help"), 10);
     EXPECT_FLOAT_EQ(f.Y("UI/Help"), -20);
     Tweens(f).SetPositionToTarget(nullptr, 1, 2, 3);
+    EXPECT_FLOAT_EQ(f.X("UI/Help"), 10) << "no element: nothing moves";
+    EXPECT_FLOAT_EQ(f.Y("UI/Help"), -20);
+    for (const Slide& s : kSlides) {
+        if (s.path != "UI/Help") {
+            EXPECT_EQ(Position(f, s), 0) << s.path;
+        }
+    }
 }
 
 }  // namespace

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
-#include "text/HrefOpener.h"
-
-#include <re2/re2.h>
-
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Application.h"
@@ -26,6 +26,7 @@
 #include "platform/ui/UiRuntime.h"
 #include "platform/ui/UiTestSupport.h"
 #include "platform/ui/Utf8.h"
+#include "text/HrefOpener.h"
 
 namespace {
 
@@ -135,6 +136,23 @@ TEST_F(RichTextFixture, TheMeshShowsTheOutputTextWithBlueLinks) {
     EXPECT_EQ(mesh.GetVertex(0).color, (ui::Color32{255, 255, 255, 255}));
     ASSERT_EQ(Label().HrefInfos().size(), 1u);
     EXPECT_EQ(Label().HrefInfos()[0].boxes, (std::vector<Rect>{{-165, 40, 15, 10}}));
+}
+
+TEST_F(RichTextFixture, ALinkIsDrawnInTheLinkColourWithItsMarkupAndVerticesKept) {
+    LoadLabel(R"({"sizeDelta": [400, 100]})", "[]", R"(, "linkColor": [0.4, 0.7, 1, 1])");
+    Show("ab <a href=x>cd</a> e");
+    EXPECT_EQ(Label().OutputText(), "ab <color=blue>cd</color> e");
+    ASSERT_EQ(Label().HrefInfos().size(), 1u);
+    const HrefInfo& link = Label().HrefInfos()[0];
+    EXPECT_EQ(link.startIndex, 60);
+    EXPECT_EQ(link.endIndex, 67);
+    const auto& mesh = Label().GetMesh();
+    const ui::Color32 light = ui::Color32::From({0.4f, 0.7f, 1, 1});
+    for (int i = link.startIndex; i <= link.endIndex; ++i)
+        EXPECT_EQ(mesh.GetVertex(i).color, light) << i;
+    // Only the link: the text around it keeps the label's colour.
+    EXPECT_EQ(mesh.GetVertex(link.startIndex - 1).color, (ui::Color32{255, 255, 255, 255}));
+    EXPECT_EQ(mesh.GetVertex(mesh.VertexCount() - 1).color, (ui::Color32{255, 255, 255, 255}));
 }
 
 TEST_F(RichTextFixture, BoxesFollowTheLinesALinkCovers) {
@@ -504,96 +522,219 @@ TEST_F(GifFixture, AnotherSpriteNameStopsTheAnimationForGood) {
     EXPECT_FALSE(Animator()->IsEnabled()) << "a disabled animator stays disabled";
 }
 
-// What the two patterns' own groups and the generator's placeholders give, rewritten step by step
-// as the label is meant to.
-struct Reference {
-    std::string output;
-    std::vector<Link> links;
-    std::vector<int> vertices;
-    int realLength = 0;
-};
-int CodePoints(std::string_view s) {
-    int n = 0;
-    for (char c : s)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
+// Markup read by hand, as the two tags are defined, without the label's patterns or its index
+// arithmetic: where each link and each inline-image tag is.
+bool IsWhiteSpace(char32_t c) {
+    return c == U' ' || (c >= U'\t' && c <= U'\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
 }
-Reference Rewrite(const std::string& text) {
-    re2::RE2::Options options;
-    options.set_dot_nl(true);
-    static const re2::RE2 href(R"(<a href=([^>\n\s\v\x{85}\p{Z}]+)>(.*?)(</a>))", options);
-    static const re2::RE2 quad(R"(<quad name=(.+?) size=(\d*\.?\d+%?) width=(\d*\.?\d+%?)/>)",
-                               options);
-    Reference r;
-    re2::StringPiece input(text), g[4];
-    size_t cursor = 0;
-    while (href.Match(input, cursor, text.size(), re2::RE2::UNANCHORED, g, 4)) {
-        const size_t start = static_cast<size_t>(g[0].data() - text.data());
-        r.output += text.substr(cursor, start - cursor) + "<color=blue>";
-        const int l = CodePoints(r.output);
-        r.links.push_back({4 * l, 4 * (l + CodePoints(g[2].as_string())) - 1, g[1].as_string()});
-        r.output += g[2].as_string() + "</color>";
-        cursor = start + g[0].size();
-    }
-    r.output += text.substr(cursor);
-    // Images go where the generator lays out a placeholder (a tag character with room of its
-    // own) for a tag, up to its '>', that the image pattern matches whole.
-    uitest::FixedFont font;
-    ui::TextSettings settings;
-    settings.font = &font;
-    settings.fontSize = 10;
-    settings.rect = Rect{0, -1000, 1000, 1000};
-    settings.verticalOverflow = ui::VerticalOverflow::Overflow;
-    ui::TextGenerator generator;
-    render::Mesh mesh;
-    generator.Populate(r.output, settings, mesh);
-    const std::u32string decoded = ui::DecodeUtf8(r.output);
-    int tags = 0;
-    int total = 0;
-    for (const ui::CharacterInfo& ch : generator.Characters()) {
-        if (!ch.isTag || ch.box.width <= 0)
-            continue;
-        const size_t at = static_cast<size_t>(ch.sourceIndex);
-        const std::u32string_view tag =
-            std::u32string_view(decoded).substr(at, decoded.find(U'>', at) + 1 - at);
-        const std::string utf8 = ui::EncodeUtf8(tag);
-        if (!re2::RE2::FullMatch(utf8, quad, &g[1], &g[2], &g[3]))
-            continue;
-        if (g[1].as_string().find('#') == std::string::npos || g[2].as_string().back() == '%')
-            continue;
-        ++tags;
-        total += static_cast<int>(tag.size());
-        r.vertices.push_back(4 * static_cast<int>(at) + 3);
-    }
-    r.realLength = CodePoints(text) + 4 * tags - total;
-    return r;
+bool StartsAt(std::u32string_view s, size_t i, std::u32string_view word) {
+    return s.substr(std::min(i, s.size())).starts_with(word);
 }
 
-TEST_F(RichTextFixture, AgreesWithThePatternsAndTheGeneratorOnRandomMarkup) {
-    LoadLabel();
-    const char* pieces[] = {
-        "<a href=",    "</a>",   ">",       "<",          " ",
-        "\n",          "x",      "ж",       "#",          "/>",
-        "<quad name=", " size=", " width=", "1",          "2.5",
-        ".",           "%",      "\u00A0",  "<a href=u>", "<quad name=a#b size=3 width=1/>"};
+struct LinkRead {
+    std::u32string name;
+    std::u32string shown;
+};
+// Left to right, each "<a href=" whose name (no '>', no white space) ends at a '>' and that has a
+// "</a>" somewhere after, up to the first of those.
+std::vector<LinkRead> ReadLinks(std::u32string_view text) {
+    constexpr std::u32string_view open = U"<a href=";
+    std::vector<LinkRead> links;
+    size_t i = text.find(open);
+    while (i != std::u32string_view::npos) {
+        size_t j = i + open.size();
+        while (j < text.size() && text[j] != U'>' && !IsWhiteSpace(text[j]))
+            ++j;
+        const bool named = j > i + open.size() && j < text.size() && text[j] == U'>';
+        const size_t close = named ? text.find(U"</a>", j + 1) : std::u32string_view::npos;
+        if (close == std::u32string_view::npos) {
+            i = text.find(open, i + 1);
+            continue;
+        }
+        links.push_back({std::u32string(text.substr(i + open.size(), j - i - open.size())),
+                         std::u32string(text.substr(j + 1, close - j - 1))});
+        i = text.find(open, close + 4);
+    }
+    return links;
+}
+
+// Digits with at most one '.', ending in a digit, and maybe a '%' after them.
+bool IsTagNumber(std::u32string_view t) {
+    if (t.ends_with(U'%'))
+        t.remove_suffix(1);
+    if (t.empty() || t.back() < U'0' || t.back() > U'9')
+        return false;
+    int dots = 0;
+    for (char32_t c : t) {
+        if (c == U'.')
+            ++dots;
+        else if (c < U'0' || c > U'9')
+            return false;
+    }
+    return dots <= 1;
+}
+
+struct TagRead {
+    size_t start;  // in code points
+    size_t length;
+    bool image;  // the name has a '#' and the size is a plain number
+};
+// The tag "<quad name=NAME size=SIZE width=WIDTH/>" at `i`, with the shortest name that lets the
+// rest follow. Neither number holds a space or a '/', so each ends at the first of them.
+std::optional<TagRead> ReadTag(std::u32string_view s, size_t i) {
+    constexpr size_t kOpen = std::u32string_view(U"<quad name=").size();
+    for (size_t q = s.find(U" size=", i + kOpen + 1); q != std::u32string_view::npos;
+         q = s.find(U" size=", q + 1)) {
+        const size_t sizeStart = q + 6;
+        const size_t sizeEnd = s.find(U' ', sizeStart);
+        if (sizeEnd == std::u32string_view::npos)
+            break;
+        const std::u32string_view size = s.substr(sizeStart, sizeEnd - sizeStart);
+        if (!IsTagNumber(size) || !StartsAt(s, sizeEnd, U" width="))
+            continue;
+        const size_t widthStart = sizeEnd + 7;
+        const size_t widthEnd = s.find(U'/', widthStart);
+        if (widthEnd == std::u32string_view::npos ||
+            !IsTagNumber(s.substr(widthStart, widthEnd - widthStart)) ||
+            !StartsAt(s, widthEnd, U"/>"))
+            continue;
+        std::string number;
+        for (char32_t c : size)
+            number += static_cast<char>(c);
+        const bool named = s.substr(i + kOpen, q - i - kOpen).find(U'#') != std::u32string::npos;
+        const bool plain =
+            !size.ends_with(U'%') && std::isfinite(std::strtof(number.c_str(), nullptr));
+        return TagRead{i, widthEnd + 2 - i, named && plain};
+    }
+    return std::nullopt;
+}
+std::vector<TagRead> ReadTags(std::u32string_view text) {
+    constexpr std::u32string_view open = U"<quad name=";
+    std::vector<TagRead> tags;
+    size_t i = text.find(open);
+    while (i != std::u32string_view::npos) {
+        std::optional<TagRead> tag = ReadTag(text, i);
+        // Only a tag the generator lays out as one placeholder can carry an image; any other is
+        // drawn as text, and the next "<quad name=" may still start one.
+        if (tag && ui::TextGenerator::QuadPlaceholderLength(text.substr(i)) != tag->length)
+            tag.reset();
+        if (tag)
+            tags.push_back(*tag);
+        i = text.find(open, tag ? i + tag->length : i + 1);
+    }
+    return tags;
+}
+
+std::string Utf8(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text)
+        ui::AppendUtf8(out, c);
+    return out;
+}
+
+// Random markup on a label large enough for every line: what the label made of it must agree
+// with the hand reading, and its mesh with what the generator draws of the output text.
+TEST_F(RichTextFixture, RandomMarkupAgreesWithAReadingByHandAndWithTheMesh) {
+    LoadLabel(R"({"sizeDelta": [100000, 100000]})");
+    const char* pieces[] = {"<a href=",
+                            "</a>",
+                            ">",
+                            "<",
+                            " ",
+                            "\n",
+                            "x",
+                            "ж",
+                            "#",
+                            "/>",
+                            "<quad name=",
+                            " size=",
+                            " width=",
+                            "1",
+                            "2.5",
+                            ".",
+                            "%",
+                            "\u00A0",
+                            "<a href=u>",
+                            "a#b",
+                            "<quad name=a#b size=3 width=1/>",
+                            "<quad name=a#b size=4% width=1/>",
+                            "<quad name=a#b size=.5 width=2%/>",
+                            "<quad name=ab size=2 width=1/>"};
+    const render::Vertex hidden{{0, 0, 0}, {0, 0, 0, 0}, {0, 0}};
+    const ui::Color32 blue{0, 0, 255, 255};
     std::mt19937 random(7);
     std::uniform_int_distribution<size_t> piece(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> count(0, 40);
-    for (int i = 0; i < 3000; ++i) {
+    for (int trial = 0; trial < 3000; ++trial) {
         std::string text;
         for (int n = count(random); n > 0; --n)
             text += pieces[piece(random)];
+        SCOPED_TRACE(text);
         Label().SetText(text);
-        const Reference expected = Rewrite(text);
-        ASSERT_EQ(Label().OutputText(), expected.output) << text;
-        ASSERT_EQ(Label().HrefInfos().size(), expected.links.size()) << text;
-        for (size_t k = 0; k < expected.links.size(); ++k) {
-            ASSERT_EQ(Label().HrefInfos()[k].startIndex, expected.links[k].start) << text;
-            ASSERT_EQ(Label().HrefInfos()[k].endIndex, expected.links[k].end) << text;
-            ASSERT_EQ(Label().HrefInfos()[k].name, expected.links[k].name) << text;
+        const std::u32string in = ui::DecodeUtf8(text);
+        const std::u32string out = ui::DecodeUtf8(Label().OutputText());
+
+        // Each link's range is its shown text between the colour tags; put the link markup back
+        // in place of the colour tags and the label's own text comes out again.
+        const std::vector<LinkRead> links = ReadLinks(in);
+        const auto& infos = Label().HrefInfos();
+        ASSERT_EQ(infos.size(), links.size());
+        std::u32string back;
+        size_t cursor = 0;
+        for (size_t k = 0; k < infos.size(); ++k) {
+            const int start = infos[k].startIndex, end = infos[k].endIndex;
+            ASSERT_TRUE(start % 4 == 0 && end % 4 == 3 && end >= start - 1) << k;
+            const size_t first = static_cast<size_t>(start / 4);
+            const size_t last = static_cast<size_t>((end + 1) / 4);
+            ASSERT_TRUE(cursor + 12 <= first && last + 8 <= out.size()) << k;
+            ASSERT_EQ(Utf8(out.substr(first - 12, 12)), "<color=blue>") << k;
+            ASSERT_EQ(Utf8(out.substr(last, 8)), "</color>") << k;
+            const std::u32string shown = out.substr(first, last - first);
+            ASSERT_EQ(infos[k].name, Utf8(links[k].name)) << k;
+            ASSERT_EQ(Utf8(shown), Utf8(links[k].shown)) << k;
+            back += out.substr(cursor, first - 12 - cursor) + U"<a href=" + links[k].name + U">" +
+                    shown + U"</a>";
+            cursor = last + 8;
         }
-        ASSERT_EQ(Label().ImagesVertexIndex(), expected.vertices) << text;
-        ASSERT_EQ(Label().RealLength(), expected.realLength) << text;
+        back += out.substr(cursor);
+        ASSERT_EQ(Utf8(back), text);
+
+        // Images: one per tag the reading can process, its vertex the tag's first character's.
+        std::vector<int> vertices;
+        std::vector<bool> hide(4 * out.size());
+        int realLength = static_cast<int>(in.size());
+        for (const TagRead& tag : ReadTags(out)) {
+            if (!tag.image)
+                continue;
+            vertices.push_back(static_cast<int>(4 * tag.start + 3));
+            for (size_t v = 4 * tag.start + 1; v < 4 * tag.start + 4; ++v)
+                hide[v] = true;
+            realLength += 4 - static_cast<int>(tag.length);
+        }
+        ASSERT_EQ(Label().ImagesVertexIndex(), vertices);
+        ASSERT_EQ(Label().RealLength(), realLength);
+        engine.RunFrame();
+
+        // The mesh: every character of the output text, the placeholders of images hidden and
+        // nothing else, links in blue and each link vertex inside one of its boxes.
+        const auto& mesh = Label().GetMesh();
+        ASSERT_EQ(mesh.VertexCount(), static_cast<int>(4 * out.size()));
+        for (int v = 0; v < mesh.VertexCount(); ++v)
+            ASSERT_EQ(mesh.GetVertex(v) == hidden, hide[static_cast<size_t>(v)]) << "vertex " << v;
+        for (const auto& info : infos) {
+            for (int v = info.startIndex; v <= info.endIndex; ++v) {
+                if (hide[static_cast<size_t>(v)])
+                    continue;
+                ASSERT_EQ(mesh.GetVertex(v).color, blue) << "vertex " << v;
+                const ui::Vec3 p = mesh.GetVertex(v).position;
+                const bool boxed = std::any_of(info.boxes.begin(), info.boxes.end(), [&](Rect b) {
+                    return b.x <= p.x && p.x <= b.XMax() && b.y <= p.y && p.y <= b.YMax();
+                });
+                ASSERT_TRUE(boxed || v == info.endIndex) << "vertex " << v << " of " << info.name;
+            }
+        }
     }
 }
 

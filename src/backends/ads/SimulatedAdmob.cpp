@@ -12,6 +12,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/PointerEvents.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Screen.h"
 
@@ -211,8 +213,22 @@ private:
     bool m_loaded = false;
 };
 
+// Put by the SDK on each element it takes as one of a native ad's views: a tap on the element is
+// a click on the ad.
+class NativeAdClickArea final : public engine::Component, public ui::PointerClickHandler {
+    ENGINE_COMPONENT(NativeAdClickArea)
+
+public:
+    std::function<void()> onClick;
+    void OnPointerClick(const ui::PointerEventData& /*event*/) override {
+        if (onClick)
+            onClick();
+    }
+};
+
 class SimNativeAd final : public admob::UnifiedNativeAd {
 public:
+    std::string adUnit;
     std::shared_ptr<render::Texture> icon;
     std::optional<std::string> headline, store, body, callToAction;
     double rating = -1;
@@ -228,19 +244,30 @@ public:
     }
     std::optional<std::string> GetCallToActionText() const override { return callToAction; }
 
-    // An element is accepted while it can be seen.
-    bool RegisterIconImageGameObject(engine::GameObject& o) override {
-        return o.IsActiveInHierarchy();
-    }
+    bool RegisterIconImageGameObject(engine::GameObject& o) override { return Register(o, "icon"); }
     bool RegisterHeadlineTextGameObject(engine::GameObject& o) override {
-        return o.IsActiveInHierarchy();
+        return Register(o, "headline");
     }
-    bool RegisterStoreGameObject(engine::GameObject& o) override { return o.IsActiveInHierarchy(); }
-    bool RegisterBodyTextGameObject(engine::GameObject& o) override {
-        return o.IsActiveInHierarchy();
-    }
+    bool RegisterStoreGameObject(engine::GameObject& o) override { return Register(o, "store"); }
+    bool RegisterBodyTextGameObject(engine::GameObject& o) override { return Register(o, "body"); }
     bool RegisterCallToActionGameObject(engine::GameObject& o) override {
-        return o.IsActiveInHierarchy();
+        return Register(o, "call to action");
+    }
+
+private:
+    // An element is accepted while it can be seen; from then on a tap on it is the ad's click.
+    bool Register(engine::GameObject& o, const char* asset) {
+        if (!o.IsActiveInHierarchy())
+            return false;
+        auto* area = o.GetComponent<NativeAdClickArea>();
+        if (!area)
+            area = o.AddComponent<NativeAdClickArea>();
+        area->onClick = [unit = adUnit, asset] {
+            Say("click native " + unit + " (" + asset + ")");
+        };
+        if (auto* graphic = o.GetComponent<ui::Graphic>())
+            graphic->SetRaycastTarget(true);
+        return true;
     }
 };
 
@@ -307,6 +334,8 @@ public:
             std::shared_ptr<SimNativeAd> ad;
             if (owner->Options().primary == Fill::Fill)
                 ad = LoadSample(owner->Options().nativeSample);
+            if (ad)
+                ad->adUnit = self->m_adUnit;
             if (ad) {
                 owner->Raise([self, ad] { self->OnUnifiedNativeAdLoaded.Invoke(ad); });
             } else {

@@ -72,8 +72,8 @@ TestAdView::TestAdView(const std::string& title, const std::string& detail,
         {"children",
          {{{"name", "Backdrop"},
            {"rect", full},
-           // Takes every tap that isn't on the close button, as a real ad does.
-           {"components", {{{"type", "Image"}, {"color", {0.06, 0.07, 0.1, 0.96}}}}}},
+           // Opaque, and takes every tap that isn't on the close button, as a real ad does.
+           {"components", {{{"type", "Image"}, {"color", {0.06, 0.07, 0.1, 1}}}}}},
           {{"name", "Title"},
            {"rect", Rect({0, 0.5}, {1, 0.5}, {0, 160}, {-80, 120})},
            {"components", {Label(title, 72, "bold")}}},
@@ -86,7 +86,7 @@ TestAdView::TestAdView(const std::string& title, const std::string& detail,
           {{"name", "Close"},
            {"rect", Rect({1, 1}, {1, 1}, {-40, -40}, {120, 120}, {1, 1})},
            {"components",
-            {{{"type", "Image"}, {"color", {0.85, 0.2, 0.2, 1}}},
+            {{{"type", "Image"}, {"color", {0.72, 0.14, 0.14, 1}}},
              {{"type", "Button"}},
              // The back key closes an ad, as on a phone, and not the screen beneath it.
              {{"type", "BackButton"}}}},
@@ -116,19 +116,22 @@ std::string TestAdView::Path() const {
 }
 
 TestBannerView::TestBannerView(const std::string& text) {
-    json object = {{"name", "SimulatedBanner" + std::to_string(++s_views)},
-                   {"components",
-                    {{{"type", "Canvas"},
-                      {"sortingOrder", kBannerOrder},
-                      {"referenceResolution", {1080, 1920}}}}},
-                   {"children",
-                    {{{"name", "Bar"},
-                      {"rect", Rect({0, 0}, {1, 0}, {0, 0}, {0, 110}, {0.5, 0})},
-                      {"components", {{{"type", "Image"}, {"color", {0.15, 0.15, 0.18, 1}}}}},
-                      {"children",
-                       {{{"name", "Label"},
-                         {"rect", Rect({0, 0}, {1, 1}, {0, 0}, {0, 0})},
-                         {"components", {Label(text, 36)}}}}}}}}};
+    json object = {
+        {"name", "SimulatedBanner" + std::to_string(++s_views)},
+        {"components",
+         {{{"type", "Canvas"},
+           {"sortingOrder", kBannerOrder},
+           {"referenceResolution", {1080, 1920}}}}},
+        {"children",
+         {{{"name", "Bar"},
+           {"rect", Rect({0, 0}, {1, 0}, {0, 0}, {0, 110}, {0.5, 0})},
+           // The app's content keeps out from under it.
+           {"components",
+            {{{"type", "Image"}, {"color", {0.15, 0.15, 0.18, 1}}}, {{"type", "BottomBar"}}}},
+           {"children",
+            {{{"name", "Label"},
+              {"rect", Rect({0, 0}, {1, 1}, {0, 0}, {0, 0})},
+              {"components", {Label(text, 36)}}}}}}}}};
     if (engine::GameObject* root = Build(object))
         m_root = root;
 }

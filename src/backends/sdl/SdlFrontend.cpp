@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "backends/sdl/SdlAudioDevice.h"
 #include "backends/sdl/SdlCore.h"
 #include "backends/sdl/SdlRenderer.h"
@@ -56,10 +58,9 @@ public:
         if (!core)
             return false;
         m_renderer = std::make_unique<SdlRenderer>(core);
-        if (!o.headless) {
-            // The window manager may not give the size asked for.
-            ui::Screen::Set(m_renderer->OutputWidth(), m_renderer->OutputHeight(), o.dpi);
-        }
+        // The window manager may not give the size asked for.
+        if (!o.headless)
+            FitScreenToWindow();
         m_ui = std::make_unique<ui::UiRuntime>(m_engine, m_renderer.get());
         m_ui->SetDrawEveryFrame(!o.headless);
         m_ui->SetResizeHandler(
@@ -112,9 +113,34 @@ public:
     ui::UiRuntime& Ui() override { return *m_ui; }
 
 private:
-    // SDL's window coordinates run down from the top; the UI's run up from the bottom.
+    // The phone's screen keeps the shape it was asked for whatever the window's size: it is the
+    // largest such rectangle in the window, with bars beside it or above and below.
+    void FitScreenToWindow() {
+        int w = 0, h = 0;
+        m_renderer->WholeOutputSize(w, h);
+        ui::Rect fit = ui::Screen::Letterbox(w, h, m_options.width, m_options.height);
+        // SDL counts rows from the top; the rectangle is centred, so the same numbers serve.
+        m_viewport = {static_cast<int>(fit.x), static_cast<int>(fit.y), static_cast<int>(fit.width),
+                      static_cast<int>(fit.height)};
+        m_renderer->SetViewport(m_viewport);
+        ui::Screen::Set(m_viewport.w, m_viewport.h, m_options.dpi);
+        if (m_options.safeArea) {
+            const float k = fit.width / static_cast<float>(std::max(m_options.width, 1));
+            const ui::Rect& s = *m_options.safeArea;
+            ui::Screen::SetSafeArea({s.x * k, s.y * k, s.width * k, s.height * k});
+        }
+    }
+
+    bool InScreen(int x, int y) const {
+        SDL_Point p{x, y};
+        return SDL_PointInRect(&p, &m_viewport);
+    }
+
+    // SDL's window coordinates run down from the top and include the bars; the UI's run up from
+    // the screen's lower-left corner.
     ui::Vec2 ToScreen(int x, int y) const {
-        return {static_cast<float>(x) + 0.5f, static_cast<float>(ui::Screen::Height() - y) - 0.5f};
+        return {static_cast<float>(x - m_viewport.x) + 0.5f,
+                static_cast<float>(m_viewport.y + m_viewport.h - y) - 0.5f};
     }
 
     bool Resize(int width, int height, std::string& error) {
@@ -126,7 +152,7 @@ private:
         }
         SDL_SetWindowSize(m_renderer->GetCore()->window, width, height);
         // The size-changed event comes in a later frame; the layout follows at once all the same.
-        ui::Screen::Set(m_renderer->OutputWidth(), m_renderer->OutputHeight(), m_options.dpi);
+        FitScreenToWindow();
         int w = 0, h = 0;
         SDL_GetWindowSize(m_renderer->GetCore()->window, &w, &h);
         if (w != width || h != height) {
@@ -146,7 +172,8 @@ private:
                     engine::Application::Quit();
                     break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT)
+                    // A press on a bar is outside the phone.
+                    if (e.button.button == SDL_BUTTON_LEFT && InScreen(e.button.x, e.button.y))
                         events.PointerDown(ToScreen(e.button.x, e.button.y));
                     break;
                 case SDL_MOUSEBUTTONUP:
@@ -165,14 +192,15 @@ private:
                 case SDL_MOUSEWHEEL: {
                     int x = 0, y = 0;
                     SDL_GetMouseState(&x, &y);
-                    events.Scroll(ToScreen(x, y), e.wheel.preciseY);
+                    if (InScreen(x, y))
+                        events.Scroll(ToScreen(x, y), e.wheel.preciseY);
                     break;
                 }
                 case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                        ui::Screen::Set(m_renderer->OutputWidth(), m_renderer->OutputHeight(),
-                                        m_options.dpi);
-                    }
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        FitScreenToWindow();
+                    if (e.window.event == SDL_WINDOWEVENT_LEAVE)
+                        events.PointerLeft();
                     break;
                 default:
                     break;
@@ -186,6 +214,7 @@ private:
     std::unique_ptr<ui::UiRuntime> m_ui;
     std::unique_ptr<audio::AudioDevice> m_audio;
     int m_inputHook = 0;
+    SDL_Rect m_viewport{};  // the phone's screen in the window
 };
 
 }  // namespace

@@ -14,15 +14,24 @@
 
 namespace sdl {
 
+void SdlRenderer::WholeOutputSize(int& width, int& height) const {
+    width = height = 0;
+    SDL_GetRendererOutputSize(m_core->renderer, &width, &height);
+}
+
 int SdlRenderer::OutputWidth() const {
+    if (!SDL_RectEmpty(&m_viewport))
+        return m_viewport.w;
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(m_core->renderer, &w, &h);
+    WholeOutputSize(w, h);
     return w;
 }
 
 int SdlRenderer::OutputHeight() const {
+    if (!SDL_RectEmpty(&m_viewport))
+        return m_viewport.h;
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(m_core->renderer, &w, &h);
+    WholeOutputSize(w, h);
     return h;
 }
 
@@ -48,6 +57,10 @@ bool SdlRenderer::ResizeHeadless(int width, int height, std::string& error) {
         SDL_DestroyTexture(core.target);
     core.target = target;
     return true;
+}
+
+void SdlRenderer::SetViewport(const SDL_Rect& viewport) {
+    m_viewport = viewport;
 }
 
 std::shared_ptr<render::Texture> SdlRenderer::LoadTexture(const std::string& path,
@@ -101,8 +114,19 @@ void SdlRenderer::BeginFrame(ui::Color clear) {
     auto channel = [](float v) {
         return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
     };
-    SDL_SetRenderDrawColor(r, channel(clear.r), channel(clear.g), channel(clear.b), 255);
-    SDL_RenderClear(r);
+    // SDL puts the viewport back to the whole window when the window changes size, so it is set
+    // again for every frame.
+    if (SDL_RectEmpty(&m_viewport)) {
+        SDL_RenderSetViewport(r, nullptr);
+        SDL_SetRenderDrawColor(r, channel(clear.r), channel(clear.g), channel(clear.b), 255);
+        SDL_RenderClear(r);
+    } else {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);  // the whole output, bars included
+        SDL_RenderSetViewport(r, &m_viewport);
+        SDL_SetRenderDrawColor(r, channel(clear.r), channel(clear.g), channel(clear.b), 255);
+        SDL_RenderFillRect(r, nullptr);
+    }
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 }
 

@@ -16,8 +16,14 @@ class SdlRenderer final : public render::Renderer {
 public:
     explicit SdlRenderer(std::shared_ptr<Core> core) : m_core(std::move(core)) {}
 
+    // The part of the output the app draws in: all of it, or the viewport.
     int OutputWidth() const override;
     int OutputHeight() const override;
+    // The whole window or surface, in pixels.
+    void WholeOutputSize(int& width, int& height) const;
+    // Draws (and takes screenshots) only in this part of the output, in SDL's pixels (origin
+    // top-left); the rest is cleared to black. An empty rectangle gives back the whole output.
+    void SetViewport(const SDL_Rect& viewport);
     // Headless only: draws into a frame of this size from now on (the surface's own size again
     // gives the surface back). The textures made so far stay usable.
     bool ResizeHeadless(int width, int height, std::string& error);
@@ -47,6 +53,7 @@ private:
     std::vector<int> m_quadIndices;
     bool m_clipped = false;
     SDL_Rect m_clip{};
+    SDL_Rect m_viewport{};  // empty: the whole output
 };
 
 }  // namespace sdl

@@ -41,4 +41,13 @@ void Component::StopAllTasks() {
     GetScene().Tasks().StopAllOf(*this);
 }
 
+void Component::DestroyAsDuplicateOf(const Component& registered) {
+    GameObject& own = GetGameObject();
+    const GameObject& theirs = registered.GetGameObject();
+    if (&own == &theirs || theirs.IsDescendantOf(own))
+        GetScene().Destroy(*this);
+    else
+        GetScene().Destroy(own);
+}
+
 }  // namespace engine

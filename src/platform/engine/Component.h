@@ -54,6 +54,10 @@ public:
 protected:
     Component() = default;
 
+    // For a singleton's second instance: gives up its scene object, unless that object holds the
+    // registered instance (the same object or one above it), when only this component goes.
+    void DestroyAsDuplicateOf(const Component& registered);
+
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}

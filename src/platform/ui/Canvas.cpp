@@ -1,5 +1,6 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -42,7 +43,17 @@ float Canvas::ScaleFactor() const {
         // both: a screen twice as wide and half as tall scales by 1.
         float w = std::log2(static_cast<float>(Screen::Width()) / referenceResolution.x);
         float h = std::log2(static_cast<float>(Screen::Height()) / referenceResolution.y);
-        factor *= std::exp2(Lerp(w, h, std::clamp(matchWidthOrHeight, 0.0f, 1.0f)));
+        switch (screenMatchMode) {
+            case ScreenMatchMode::MatchWidthOrHeight:
+                factor *= std::exp2(Lerp(w, h, std::clamp(matchWidthOrHeight, 0.0f, 1.0f)));
+                break;
+            case ScreenMatchMode::Expand:
+                factor *= std::exp2(std::min(w, h));
+                break;
+            case ScreenMatchMode::Shrink:
+                factor *= std::exp2(std::max(w, h));
+                break;
+        }
     }
     return factor;
 }

@@ -16,6 +16,14 @@ constexpr std::array<std::string_view, 2> EnumNames(RenderMode) {
     return {"overlay", "camera"};
 }
 
+// How a reference resolution meets a screen of another shape. Expand keeps the whole reference
+// layout on screen (the canvas grows in the screen's longer direction, as on a tablet); shrink
+// fills the screen with it, cutting off the overhang.
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+constexpr std::array<std::string_view, 3> EnumNames(ScreenMatchMode) {
+    return {"matchWidthOrHeight", "expand", "shrink"};
+}
+
 // A layer of UI. Canvases draw and take hits in sorting order, higher on top (equal orders keep
 // the scene's order); a canvas inside another is a layer of its own. A root canvas fills the
 // screen; with a reference resolution it scales its units so the layout fits any screen size.
@@ -42,6 +50,7 @@ public:
         v.Field("renderMode", renderMode);
         v.Field("worldCamera", worldCamera);
         v.Field("referenceResolution", referenceResolution);
+        v.Field("screenMatchMode", screenMatchMode);
         v.Field("matchWidthOrHeight", matchWidthOrHeight);
         v.Field("scaleFactor", scaleFactor);
     }
@@ -51,7 +60,8 @@ private:
     RenderMode renderMode = RenderMode::Overlay;
     engine::Handle<Camera> worldCamera;
     Vec2 referenceResolution{0, 0};  // zero: no scaling beyond scaleFactor
-    float matchWidthOrHeight = 0;    // 0 fits the width, 1 the height
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    float matchWidthOrHeight = 0;  // 0 fits the width, 1 the height
     float scaleFactor = 1;
 };
 

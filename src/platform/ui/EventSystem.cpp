@@ -53,8 +53,14 @@ void Send(engine::GameObject* object, Call call) {
     }
 }
 
-// The topmost hittable graphic of `frame` under the point.
-std::optional<RaycastHit> RaycastIn(const UiFrame& frame, Vec2 screenPoint) {
+}  // namespace
+
+std::optional<RaycastHit> EventSystem::Raycast(Vec2 screenPoint) {
+    UiFrameBuilder::Build(m_scene, m_frame, nullptr);
+    return Raycast(m_frame, screenPoint);
+}
+
+std::optional<RaycastHit> EventSystem::Raycast(const UiFrame& frame, Vec2 screenPoint) {
     for (int l = frame.layerCount - 1; l >= 0; --l) {
         const CanvasLayer& layer = frame.layers[static_cast<size_t>(l)];
         for (auto it = layer.items.rbegin(); it != layer.items.rend(); ++it) {
@@ -71,13 +77,6 @@ std::optional<RaycastHit> RaycastIn(const UiFrame& frame, Vec2 screenPoint) {
         }
     }
     return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<RaycastHit> EventSystem::Raycast(Vec2 screenPoint) {
-    UiFrameBuilder::Build(m_scene, m_frame, nullptr);
-    return RaycastIn(m_frame, screenPoint);
 }
 
 bool EventSystem::DeliveredThisFrame() const {
@@ -116,18 +115,18 @@ bool EventSystem::PointerDown(Vec2 p) {
     m_dragTarget.Reset();
     m_dragging = false;
     auto hit = Raycast(p);
-    if (DeliveredThisFrame()) {
-        if (HitBeforeDelivery(p) != (hit ? hit->graphic : nullptr)) {
-            Input::SetPointer(p, false);
-            m_pressed = false;
-            return false;
-        }
+    if (DeliveredThisFrame() && HitBeforeDelivery(p) != (hit ? hit->graphic : nullptr)) {
+        Input::SetPointer(p, false);
+        m_pressed = false;
+        return false;
     }
     Input::SetPointer(p, true);
     m_pressed = true;
     m_event = {};
     m_event.position = p;
     m_event.pressPosition = p;
+    // A press is over what it lands on, whether a mouse or a finger makes it.
+    SetHovered(hit ? hit->object : nullptr);
     if (!hit)
         return true;
     m_event.pressEventCamera = hit->camera;
@@ -143,6 +142,7 @@ bool EventSystem::PointerDown(Vec2 p) {
 
 void EventSystem::PointerMove(Vec2 p) {
     Input::SetPointer(p, m_pressed);
+    m_hovering = true;
     if (!m_pressed)
         return;
     m_event.delta = p - m_event.position;
@@ -202,10 +202,12 @@ void EventSystem::Scroll(Vec2 p, float delta) {
 }
 
 bool EventSystem::Tap(Vec2 p) {
-    if (!PointerDown(p))
-        return false;
-    PointerUp(p);
-    return true;
+    const bool taken = PointerDown(p);
+    if (taken)
+        PointerUp(p);
+    m_hovering = false;
+    SetHovered(nullptr);
+    return taken;
 }
 
 bool EventSystem::Back() {
@@ -255,11 +257,34 @@ bool EventSystem::TakesInput(const engine::GameObject& object) {
             centre.x < 0 || centre.y < 0 || centre.x >= static_cast<float>(Screen::Width()) ||
             centre.y >= static_cast<float>(Screen::Height()))
             continue;
-        auto hit = RaycastIn(m_frame, centre);
+        auto hit = Raycast(m_frame, centre);
         if (hit && FindHandlerObject<PointerClickHandler>(hit->object) == o)
             return true;
     }
     return false;
+}
+
+void EventSystem::UpdateHover(const UiFrame& frame) {
+    if (!m_hovering) {
+        // A finger leaves what it pressed once it lifts.
+        if (!m_pressed && m_hovered)
+            SetHovered(nullptr);
+        return;
+    }
+    auto hit = Raycast(frame, Input::MousePosition());
+    SetHovered(hit ? hit->object : nullptr);
+}
+
+void EventSystem::SetHovered(engine::GameObject* object) {
+    engine::GameObject* target = object ? FindHandlerObject<PointerEnterHandler>(object) : nullptr;
+    engine::GameObject* previous = m_hovered.Get();
+    if (target == previous)
+        return;
+    m_hovered = target;
+    PointerEventData event;
+    event.position = Input::MousePosition();
+    Send<PointerExitHandler>(previous, [&](PointerExitHandler& h) { h.OnPointerExit(event); });
+    Send<PointerEnterHandler>(target, [&](PointerEnterHandler& h) { h.OnPointerEnter(event); });
 }
 
 }  // namespace ui

@@ -41,13 +41,16 @@ public:
 
     // The hit under a screen point, from the scene as it is at the moment of the call.
     std::optional<RaycastHit> Raycast(Vec2 screenPoint);
+    // The same, over a frame built elsewhere.
+    static std::optional<RaycastHit> Raycast(const UiFrame& frame, Vec2 screenPoint);
 
     // False when the press is dropped by the rule above.
     bool PointerDown(Vec2 screenPoint);
     void PointerMove(Vec2 screenPoint);
     void PointerUp(Vec2 screenPoint);
     void Scroll(Vec2 screenPoint, float delta);
-    // A press and a release at one point; false when the press was dropped.
+    // A press and a release at one point, as a finger gives them: nothing hovers afterwards.
+    // False when the press was dropped.
     bool Tap(Vec2 screenPoint);
     // The back action, offered to the active BackHandlers in their order until one uses it;
     // false when dropped by the rule above.
@@ -58,12 +61,20 @@ public:
     // Whether a tap could reach `object` now: it, or an active object beneath it that takes
     // clicks, lies on the screen where the hit test at its centre lands on it.
     bool TakesInput(const engine::GameObject& object);
+    // Follows a hovering pointer (the mouse, once it has moved) over the frame as it is now
+    // drawn: enter and exit events as what lies under it changes, also beneath a still pointer.
+    void UpdateHover(const UiFrame& frame);
+    // The mouse has left the window: nothing is under it any more.
+    void PointerLeft() { m_hovering = false; }
+    // Where the hovering pointer is, as far as enter and exit go; null when nothing is.
+    engine::GameObject* Hovered() const { return m_hovered.Get(); }
 
     bool IsPressed() const { return m_pressed; }
     // Movement beyond this distance, in pixels, turns a press into a drag.
     void SetDragThreshold(float pixels) { m_dragThreshold = pixels; }
 
 private:
+    void SetHovered(engine::GameObject* object);
     // What a hit test saw just before the frame's first delivery, topmost first. The graphics
     // are kept for their identity only: they may be gone by the time it is read.
     struct HitArea {
@@ -88,6 +99,8 @@ private:
     engine::Handle<engine::GameObject> m_pressClick;
     engine::Handle<engine::GameObject> m_pressUp;
     engine::Handle<engine::GameObject> m_dragTarget;
+    engine::Handle<engine::GameObject> m_hovered;
+    bool m_hovering = false;  // a mouse is over the screen
 };
 
 }  // namespace ui

@@ -25,6 +25,13 @@ void Graphic::SetColor(Color value) {
         SetVerticesDirty();
 }
 
+void Graphic::SetTint(Color tint) {
+    if (tint.r == m_tint.r && tint.g == m_tint.g && tint.b == m_tint.b && tint.a == m_tint.a)
+        return;
+    m_tint = tint;
+    SetVerticesDirty();
+}
+
 void Graphic::SetVerticesDirty() {
     m_dirty = true;
     if (!m_queued) {

@@ -20,6 +20,10 @@ public:
     void SetColor(Color value);
     float GetAlpha() const { return color.a; }
     void SetAlpha(float alpha) { color.a = alpha; }
+    // A colour the graphic is multiplied with on top of its own, as a button's state tints it;
+    // channels above 1 brighten (up to full). White leaves the graphic as it is.
+    Color GetTint() const { return m_tint; }
+    void SetTint(Color tint);
 
     // Whether the pointer can hit it. Alpha doesn't matter: an invisible graphic still takes hits.
     bool IsRaycastTarget() const { return raycastTarget; }
@@ -57,13 +61,17 @@ protected:
     virtual void OnPopulateMesh(render::Mesh& mesh);
     void OnEnable() override { SetVerticesDirty(); }
 
-    // The colour as the mesh carries it: alpha is left to drawing.
-    Color32 VertexColor() const { return Color32::From({color.r, color.g, color.b, 1}); }
+    // The colour as the mesh carries it, tinted: the graphic's own alpha is left to drawing.
+    Color32 VertexColor() const {
+        return Color32::From(
+            {color.r * m_tint.r, color.g * m_tint.g, color.b * m_tint.b, m_tint.a});
+    }
 
 private:
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;
 
+    Color m_tint{1, 1, 1, 1};
     render::Mesh m_mesh;
     Rect m_localRect;
     float m_builtScale = 0;

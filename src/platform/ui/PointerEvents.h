@@ -39,6 +39,20 @@ public:
     virtual void OnPointerUp(const PointerEventData& event) = 0;
 };
 
+// A pointer that hovers (a mouse) entering and leaving an element: the first object from the hit
+// one up that implements these. A touch enters with its press and leaves with its release.
+class PointerEnterHandler {
+public:
+    virtual ~PointerEnterHandler() = default;
+    virtual void OnPointerEnter(const PointerEventData& event) = 0;
+};
+
+class PointerExitHandler {
+public:
+    virtual ~PointerExitHandler() = default;
+    virtual void OnPointerExit(const PointerEventData& event) = 0;
+};
+
 class DragHandler {
 public:
     virtual ~DragHandler() = default;

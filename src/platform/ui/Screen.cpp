@@ -1,5 +1,7 @@
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace ui {
@@ -45,6 +47,25 @@ void Screen::SetSafeArea(const Rect& safeArea) {
 }
 void Screen::ResetSafeArea() {
     S().safeArea.reset();
+}
+
+Rect Screen::Letterbox(int outputWidth, int outputHeight, int shapeWidth, int shapeHeight) {
+    const int ow = std::max(outputWidth, 1), oh = std::max(outputHeight, 1);
+    if (shapeWidth <= 0 || shapeHeight <= 0)
+        return {0, 0, static_cast<float>(ow), static_cast<float>(oh)};
+    // Compared in integers, so an output of exactly the shape is used whole.
+    const long long wide = static_cast<long long>(ow) * shapeHeight;
+    const long long tall = static_cast<long long>(oh) * shapeWidth;
+    int w = ow, h = oh;
+    if (wide > tall) {
+        w = static_cast<int>(std::lround(static_cast<double>(oh) * shapeWidth / shapeHeight));
+    } else if (wide < tall) {
+        h = static_cast<int>(std::lround(static_cast<double>(ow) * shapeHeight / shapeWidth));
+    }
+    w = std::clamp(w, 1, ow);
+    h = std::clamp(h, 1, oh);
+    return {static_cast<float>((ow - w) / 2), static_cast<float>((oh - h) / 2),
+            static_cast<float>(w), static_cast<float>(h)};
 }
 
 }  // namespace ui

@@ -17,6 +17,11 @@ public:
     static void Set(int width, int height, float dpi);
     static void SetSafeArea(const Rect& safeArea);
     static void ResetSafeArea();
+
+    // Where a screen of the shape `shapeWidth` x `shapeHeight` goes in an output of another size:
+    // the largest rectangle of that shape, centred, in whole pixels (origin lower-left). A
+    // phone's portrait screen in a wide desktop window gets bars beside it.
+    static Rect Letterbox(int outputWidth, int outputHeight, int shapeWidth, int shapeHeight);
 };
 
 }  // namespace ui

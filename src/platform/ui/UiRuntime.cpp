@@ -6,6 +6,7 @@
 #include "platform/ui/Camera.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/LayoutControllers.h"
 #include "platform/ui/Resources.h"
 
 namespace ui {
@@ -19,7 +20,10 @@ UiRuntime::UiRuntime(engine::Engine& engine, render::Renderer* renderer)
     assert(!s_current && "UiRuntime: only one runtime can be current at a time");
     s_current = this;
     Resources::SetRenderer(renderer);
-    m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Layout, [this] { RunLayout(); }));
+    m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Layout, [this] {
+        RunLayout();
+        m_events.UpdateHover(m_frame);
+    }));
     m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Render, [this] {
         if (!m_drawEveryFrame || !m_renderer)
             return;
@@ -41,8 +45,10 @@ UiRuntime* UiRuntime::Current() {
 }
 
 void UiRuntime::RunLayout() {
-    // A fitter's new size can change what its label's mesh pass sees; two rounds settle it.
+    // A fitter's new size can change what its label's mesh pass sees, and a controller may place
+    // itself from a label's layout; two rounds settle it.
     for (int round = 0; round < 3; ++round) {
+        LayoutController::ApplyAll();
         m_resized.clear();
         UiFrameBuilder::Build(m_engine.GetScene(), m_frame, &m_resized);
         for (auto& handle : m_resized) {

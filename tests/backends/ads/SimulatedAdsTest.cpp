@@ -12,6 +12,12 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/LayoutControllers.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextMeshLabel.h"
 
 namespace {
@@ -199,6 +205,23 @@ TEST(SimulatedAdmob, ANativeAdComesFromTheBundledSample) {
     EXPECT_TRUE(ad->GetBodyText().has_value());
     EXPECT_EQ(ad->GetStarRating(), 4.5);
     EXPECT_EQ(ad->GetCallToActionText(), "Install");
+
+    // A tap on a registered view is the ad's click, whether or not the app made it hittable; an
+    // element the SDK hasn't taken stays the app's.
+    auto loaded = run.engine.GetScene().LoadFromText(
+        R"({"objects": [{"name": "UI", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Cta", "rect": {"anchorMin": [0, 0], "anchorMax": [0.5, 1], "sizeDelta": [0, 0]},
+         "components": [{"type": "TextMeshLabel", "raycastTarget": false}]},
+        {"name": "Other", "rect": {"anchorMin": [0.5, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+         "components": [{"type": "Image"}]}]}]})");
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_TRUE(ad->RegisterCallToActionGameObject(*run.engine.GetScene().Find("UI/Cta")));
+    ui::Screen::Set(1000, 1000, 160);
+    ui::EventSystem events(run.engine.GetScene());
+    events.Tap({750, 500});
+    EXPECT_FALSE(run.log->Contains("AdMob (simulated): click native unit-n (call to action)"));
+    events.Tap({250, 500});
+    EXPECT_TRUE(run.log->Contains("AdMob (simulated): click native unit-n (call to action)"));
 }
 
 // The one root object whose name starts with `prefix`, or null.
@@ -228,6 +251,11 @@ TEST(SimulatedAdmob, AShownAdCoversTheScreenCountsDownAndClosesEarlyWithoutItsRe
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->FindChild("Detail")->GetComponent<ui::TextMeshLabel>()->GetText(),
               "AdMob rewarded ad unit-r");
+    // Nothing of the app shows through.
+    engine::GameObject* backdrop = view->FindChild("Backdrop");
+    EXPECT_EQ(backdrop->GetComponent<ui::Image>()->GetColor().a, 1);
+    EXPECT_EQ(ui::Layout::Place(*backdrop).rect.Size(),
+              ui::Layout::Place(*view).rootCanvas->RootRect().Size());
     run.RunFrames(1);
     EXPECT_EQ(Status(*view), "Reward in 1 s");
     run.RunFrames(10);
@@ -246,9 +274,13 @@ TEST(SimulatedAdmob, ALoadedBannerShowsAtTheBottomUntilDestroyed) {
     EXPECT_EQ(View(run.engine, "SimulatedBanner"), nullptr);
     run.RunFrames(25);
     ASSERT_NE(View(run.engine, "SimulatedBanner"), nullptr);
+    // The app's content learns how much of the screen's bottom it covers.
+    ui::Screen::Set(1080, 1920, 160);
+    EXPECT_FLOAT_EQ(ui::BottomBar::CoveredHeight(), 110);
     banner->Destroy();
     run.RunFrames(1);
     EXPECT_EQ(View(run.engine, "SimulatedBanner"), nullptr);
+    EXPECT_EQ(ui::BottomBar::CoveredHeight(), 0);
 }
 
 struct RecordingListener final : tavir::Listener {

@@ -527,7 +527,9 @@ TEST(PersistentCalls, ButtonInvokesTheBoundOperationThroughAWeakHandle) {
     EXPECT_EQ(listener, 1);
     t.Scene().Destroy(*t.Scene().Find("T"));
     t.Scene().ProcessDestroyed();
-    button->Click();  // the target is gone: nothing to call, nothing crashes
+    button->AddListener([&] { ++listener; });
+    button->Click();  // the target is gone: its call is skipped and the click goes on
+    EXPECT_EQ(listener, 2);
 }
 
 }  // namespace

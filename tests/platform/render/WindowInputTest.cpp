@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Frontend.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Screen.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -89,6 +90,63 @@ TEST_F(Window, MouseEventsClickThroughTheHitTestAndClosingQuits) {
     engine.RunFrame();
     EXPECT_TRUE(engine::Application::IsQuitRequested());
     engine::Application::ResetQuit();
+}
+
+// A phone's portrait screen in a window of another shape keeps its shape, centred between bars,
+// and the mouse maps onto it: the window's left bar takes no clicks, the screen's left edge does.
+TEST_F(Window, AResizedWindowLetterboxesTheScreenAndMapsTheMouseOntoIt) {
+    ui::FrontendOptions options;
+    options.width = 90;
+    options.height = 160;
+    options.assetsDir = ADDON_SOURCE_DIR "/tests/data/ui-scene";
+    std::string error;
+    frontend = ui::Frontend::Create(engine, options, error);
+    ASSERT_NE(frontend, nullptr) << error;
+    // A button along the screen's left edge, and one filling it, beneath.
+    auto loaded = engine.GetScene().LoadFromText(
+        R"({"objects": [{"name": "UI", "components": [{"type": "Canvas", "referenceResolution": [90, 160]}],
+        "children": [{"name": "Back", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                      "components": [{"type": "Image"}, {"type": "Button"}]},
+                     {"name": "Edge", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeDelta": [10, 0]},
+                      "components": [{"type": "Image"}, {"type": "Button"}]}]}]})");
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    int edge = 0, back = 0;
+    engine.GetScene().Find("UI/Edge")->GetComponent<ui::Button>()->AddListener([&] { ++edge; });
+    engine.GetScene().Find("UI/Back")->GetComponent<ui::Button>()->AddListener([&] { ++back; });
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 64 && !window; ++id)
+        window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+
+    struct Case {
+        int w, h;
+        int screenW, screenH;  // the letterboxed screen
+    } cases[] = {
+        {800, 600, 338, 600}, {600, 300, 169, 300}, {180, 640, 180, 320}, {90, 160, 90, 160}};
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(window, c.w, c.h);
+        engine.RunFrame();
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ASSERT_EQ(ui::Screen::Width(), c.screenW);
+        ASSERT_EQ(ui::Screen::Height(), c.screenH);
+        const int left = (c.w - c.screenW) / 2, top = (c.h - c.screenH) / 2;
+        edge = back = 0;
+        auto click = [&](int x, int y) {
+            Push(SDL_MOUSEBUTTONDOWN, x, y);
+            Push(SDL_MOUSEBUTTONUP, x, y);
+            engine.RunFrame();
+        };
+        if (left > 0) {
+            click(left - 1, c.h / 2);  // the bar
+            EXPECT_EQ(edge + back, 0);
+        }
+        click(left + 1, top + 1);  // the screen's top-left corner
+        EXPECT_EQ(edge, 1);
+        click(left + c.screenW - 2, top + c.screenH - 2);  // its bottom-right corner
+        EXPECT_EQ(back, 1);
+        // The pointer is in screen pixels, from the screen's lower-left corner.
+        EXPECT_EQ(ui::Input::MousePosition(), (ui::Vec2{c.screenW - 1.5f, 1.5f}));
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -371,3 +373,72 @@ TEST_F(LayeredHitTest, AScriptTapInTheFrameOfAnotherWaitsForTheNextFrame) {
 }
 
 }  // namespace
+
+// A long list on the 1000 x 2000 screen (a pixel a unit), dragged by a finger.
+struct Gliding : HitTest {
+    void SetUp() override {
+        Load(R"([{"name": "UI", "components": [{"type": "Canvas"}], "children": [
+            {"name": "List", )" +
+             kFull + R"(, "components": [{"type": "Image"},
+                {"type": "ScrollView", "content": "UI/List/Content", "scrollSensitivity": 150}],
+             "children": [{"name": "Content", "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                           "sizeDelta": [0, 8000]}}]}]}])");
+    }
+    float Offset() { return Scene().Find("UI/List/Content")->Rect().anchoredPosition.y; }
+    // A flick upwards: 100 px a frame (0.1 s) for three frames, then the finger lifts.
+    void Flick() {
+        ui::EventSystem& events = runtime->Events();
+        events.PointerDown({500, 500});
+        float y = 500;
+        for (int i = 0; i < 3; ++i) {
+            y += 100;
+            events.PointerMove({500, y});
+            engine.RunFrame();
+        }
+        events.PointerUp({500, y});
+    }
+};
+
+TEST_F(Gliding, ContentLetGoWhileMovingGlidesOnAndSlowsDown) {
+    Flick();
+    const float released = Offset();
+    EXPECT_FLOAT_EQ(released, 300);
+    std::vector<float> steps;
+    for (int i = 0; i < 6; ++i) {
+        float before = Offset();
+        engine.RunFrame();
+        steps.push_back(Offset() - before);
+    }
+    EXPECT_GT(steps[0], 40);
+    // Each tenth of a second keeps 0.135^0.1 of the speed.
+    for (size_t i = 1; i < steps.size(); ++i)
+        EXPECT_NEAR(steps[i] / steps[i - 1], std::pow(0.135f, 0.1f), 1e-3) << i;
+    for (int i = 0; i < 200; ++i)
+        engine.RunFrame();
+    EXPECT_EQ(Get<ui::ScrollView>("UI/List").Velocity(), (Vec2{0, 0})) << "it comes to rest";
+    const float rest = Offset();
+    engine.RunFrame();
+    EXPECT_EQ(Offset(), rest);
+}
+
+TEST_F(Gliding, AnEdgeOrATouchStopsItAndTheWheelStepsByItsSensitivity) {
+    // Near the end: the glide runs into the bottom edge and stops there.
+    Scene().Find("UI/List/Content")->Rect().anchoredPosition.y = 5700;
+    Flick();
+    for (int i = 0; i < 10; ++i)
+        engine.RunFrame();
+    EXPECT_FLOAT_EQ(Offset(), 6000);
+    EXPECT_EQ(Get<ui::ScrollView>("UI/List").Velocity(), (Vec2{0, 0}));
+    // A touch while gliding holds the content where it is.
+    Scene().Find("UI/List/Content")->Rect().anchoredPosition.y = 0;
+    Flick();
+    engine.RunFrame();
+    runtime->Events().PointerDown({500, 500});
+    const float held = Offset();
+    engine.RunFrame();
+    EXPECT_EQ(Offset(), held);
+    runtime->Events().PointerUp({500, 500});
+    // One notch towards the user shows what lies below, by the sensitivity.
+    runtime->Events().Scroll({500, 500}, -1);
+    EXPECT_FLOAT_EQ(Offset(), held + 150);
+}

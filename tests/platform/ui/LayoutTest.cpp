@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "UiTestSupport.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
@@ -89,17 +91,45 @@ TEST_F(LayoutScene, ScreenPointsConvertToLocalPointsThroughTheCanvasScale) {
 TEST_F(LayoutScene, ReferenceResolutionScalesToTheWidthTheHeightOrBetween) {
     Load(R"([{"name": "W", "components": [{"type": "Canvas", "referenceResolution": [500, 1000]}]},
         {"name": "H", "components": [{"type": "Canvas", "referenceResolution": [500, 1000], "matchWidthOrHeight": 1}]},
-        {"name": "M", "components": [{"type": "Canvas", "referenceResolution": [500, 1000], "matchWidthOrHeight": 0.5}]}])");
+        {"name": "M", "components": [{"type": "Canvas", "referenceResolution": [500, 1000], "matchWidthOrHeight": 0.5}]},
+        {"name": "E", "components": [{"type": "Canvas", "referenceResolution": [500, 1000], "screenMatchMode": "expand"}]},
+        {"name": "S", "components": [{"type": "Canvas", "referenceResolution": [500, 1000], "screenMatchMode": "shrink"}]}])");
     struct Case {
         int w, h;
         float byWidth, byHeight, between;
-    } cases[] = {{1000, 2000, 2, 2, 2}, {2000, 1000, 4, 1, 2}, {500, 1000, 1, 1, 1}};
+    } cases[] = {{1000, 2000, 2, 2, 2},
+                 {2000, 1000, 4, 1, 2},
+                 {500, 1000, 1, 1, 1},
+                 {1500, 2000, 3, 2, 2.4494897f},
+                 {1000, 2500, 2, 2.5f, 2.2360680f}};
     for (const Case& c : cases) {
         ui::Screen::Set(c.w, c.h, 160);
         EXPECT_NEAR(Get<ui::Canvas>("W").ScaleFactor(), c.byWidth, 1e-4) << c.w << "x" << c.h;
         EXPECT_NEAR(Get<ui::Canvas>("H").ScaleFactor(), c.byHeight, 1e-4) << c.w << "x" << c.h;
         EXPECT_NEAR(Get<ui::Canvas>("M").ScaleFactor(), c.between, 1e-4) << c.w << "x" << c.h;
+        // Expand keeps the whole 500 x 1000 layout on screen, shrink fills the screen with it.
+        EXPECT_NEAR(Get<ui::Canvas>("E").ScaleFactor(), std::min(c.byWidth, c.byHeight), 1e-4);
+        EXPECT_NEAR(Get<ui::Canvas>("S").ScaleFactor(), std::max(c.byWidth, c.byHeight), 1e-4);
         EXPECT_EQ(Get<ui::Canvas>("W").RootRect().Size(), (Vec2{c.w / c.byWidth, c.h / c.byWidth}));
+    }
+}
+
+TEST(Screen, LetterboxKeepsTheShapeCentredInWholePixels) {
+    struct Case {
+        int ow, oh, sw, sh;
+        Rect expected;
+    } cases[] = {
+        {800, 600, 540, 960, {231, 0, 338, 600}},     // landscape: bars beside
+        {1280, 2000, 540, 960, {77, 0, 1125, 2000}},  // less tall than 9:16
+        {540, 1200, 540, 960, {0, 120, 540, 960}},    // taller: bars above and below
+        {540, 960, 540, 960, {0, 0, 540, 960}},       // its own shape: all of it
+        {1536, 2048, 1536, 2048, {0, 0, 1536, 2048}},
+        {1, 1, 540, 960, {0, 0, 1, 1}},  // never empty
+        {300, 200, 0, 0, {0, 0, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::Screen::Letterbox(c.ow, c.oh, c.sw, c.sh), c.expected)
+            << c.ow << "x" << c.oh << " for " << c.sw << "x" << c.sh;
     }
 }
 

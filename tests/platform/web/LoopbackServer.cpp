@@ -24,6 +24,56 @@ bool Gate::WaitOpen(std::chrono::seconds limit) {
     return m_changed.wait_for(lock, limit, [this] { return m_open; });
 }
 
+void StepGate::Step() {
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_steps;
+    }
+    m_changed.notify_all();
+}
+
+bool StepGate::Pass(std::chrono::seconds limit) {
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t seen = m_steps;
+    ++m_waiting;
+    m_changed.notify_all();
+    const bool stepped =
+        m_changed.wait_for(lock, limit, [&] { return m_closed || m_steps != seen; }) && !m_closed;
+    --m_waiting;
+    return stepped;
+}
+
+bool StepGate::WaitForPasser(std::chrono::seconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [this] { return m_closed || m_waiting > 0; }) &&
+           !m_closed;
+}
+
+void StepGate::Close() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    m_changed.notify_all();
+}
+
+ClosedPort::ClosedPort() {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot bind a port on 127.0.0.1");
+    }
+    m_port = ntohs(address.sin_port);
+}
+
+ClosedPort::~ClosedPort() {
+    close(m_socket);
+}
+
 std::string Exchange::StatusLine(int status) {
     const char* reason = "Unknown";
     switch (status) {

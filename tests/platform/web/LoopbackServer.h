@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,6 +23,27 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = false;
+};
+
+// Lets every handler waiting in Pass take one step (send one piece of an answer, say) each time
+// the test calls Step, so the test, not a sleep in the handler, sets the pace. Each waiting
+// handler passes once per step, however many there are.
+class StepGate {
+public:
+    void Step();
+    // False if no step came within `limit`, or the gate was closed.
+    bool Pass(std::chrono::seconds limit = std::chrono::seconds(10));
+    // Until a handler waits in Pass; false if none does within `limit`, or the gate was closed.
+    bool WaitForPasser(std::chrono::seconds limit = std::chrono::seconds(10));
+    // Lets every waiter go, for good.
+    void Close();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint64_t m_steps = 0;
+    int m_waiting = 0;
+    bool m_closed = false;
 };
 
 // One request on the server side. Handlers write raw HTTP, so a test can also send answers that
@@ -44,6 +66,26 @@ private:
     std::string m_target;
 };
 
+// A port on 127.0.0.1 that is bound for the holder's lifetime and never listened on: a connection
+// to it is refused, and no other program can take the port meanwhile.
+class ClosedPort {
+public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+
+    int Port() const { return m_port; }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string Url(std::string_view target) const {
+        return "http://" + Host() + std::string(target);
+    }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
 // An HTTP/1.1 server on 127.0.0.1 with an ephemeral port, one thread per connection, closing each
 // connection after its answer.
 class LoopbackServer {
@@ -55,6 +97,7 @@ public:
 
     std::string Url(std::string_view target) const;
     int Port() const { return m_port; }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
 
     Gate gate;  // opened before shutdown, so held handlers let go
 
