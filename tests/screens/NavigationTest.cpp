@@ -22,8 +22,8 @@
 #include "platform/ui/UiFrame.h"
 #include "platform/ui/UiRuntime.h"
 #include "platform/web/LoopbackServer.h"
-#include "support/Frames.h"
 #include "screens/WindowsManager.h"
+#include "support/Frames.h"
 
 namespace {
 
