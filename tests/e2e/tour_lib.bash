@@ -118,12 +118,12 @@ run_install_tour() {  # app source out [launcher...] -- [app args...]
     rm -rf "$work"
 }
 
-# A real Escape key in the window (Android's back on the desktop) closes the description as its
-# close control would. The script opens it and writes a picture when it is up; the key is sent
-# then, and the script checks the main menu is back.
-run_escape_key() {  # app [launcher...] --
-    local app=$1
-    shift
+# A real back key in the window (Escape, or the keyboard's Back key, which is Android's back)
+# closes the description as its close control would. The script opens it and writes a picture
+# when it is up; the key is sent then, and the script checks the main menu is back.
+run_back_key() {  # key app [launcher...] --
+    local key=$1 app=$2
+    shift 2
     local launcher=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do launcher+=("$1"); shift; done
     local work
@@ -151,18 +151,18 @@ SCRIPT
     >/dev/null 2>&1 &
 app=\$!
 for _ in \$(seq 400); do [ -s "$work/ready.png" ] && break; sleep 0.05; done
-xdotool key --window "\$(xdotool search --name addon-showcase | head -1)" Escape
+xdotool key --window "\$(xdotool search --name addon-showcase | head -1)" $key
 wait \$app
 RUN
     local status=0
     "${launcher[@]}" bash "$work/run" || status=$?
     stop_helper "$closed_pid"
     if [ "$status" -ne 0 ]; then
-        echo "Escape in the window failed with status $status; its log:" >&2
+        echo "$key in the window failed with status $status; its log:" >&2
         cat "$work/log.jsonl" >&2
         rm -rf "$work"
         return 1
     fi
     rm -rf "$work"
-    echo "Escape closes the description"
+    echo "$key closes the description"
 }

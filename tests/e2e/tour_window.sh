@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The same screen tour in a real window, under a virtual X server: every screen, quick taps, back
-# on every screen, a resize of the window and back, a real Escape key, and cancel closing the
-# window.
+# on every screen, a resize of the window and back, real Escape and Back keys, and cancel
+# closing the window.
 set -euo pipefail
 app="$1"
 src="$2"
@@ -17,6 +17,8 @@ run_tour "$app" "$src" "$tmp/shots" xvfb-run -a -s "-screen 0 1024x1024x24" --
 run_install_tour "$app" "$src" "$tmp/shots" xvfb-run -a -s "-screen 0 1024x1024x24" --
 TOUR_SCRIPT=tour_nav.script run_tour "$app" "$src" "$tmp/nav" xvfb-run -a -s "-screen 0 1024x1024x24" -- --set AdsManager.popupDelay=0.5
 TOUR_SCRIPT=tour_nav_install.script run_install_tour "$app" "$src" "$tmp/nav" xvfb-run -a -s "-screen 0 1024x1024x24" -- --set AdsManager.popupDelay=0.5
-run_escape_key "$app" xvfb-run -a -s "-screen 0 1024x1024x24" --
+for key in Escape XF86Back; do
+    run_back_key "$key" "$app" xvfb-run -a -s "-screen 0 1024x1024x24" --
+done
 run_cancel "$app" xvfb-run -a -s "-screen 0 1024x1024x24" --
 echo "tour in a window e2e: ok"
