@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Process start to the end of the first frame of the headless app (the run ends after it), and
-# its peak memory. Usage: bench/startup.sh BINARY [RUNS]
+# The headless start side by side with its floor, in one run: the app (process start to exit
+# after its first frame) against a bare SDL2 program doing the same work (parse the scene file,
+# one software frame), and against the same bare program that also sets up libcurl, as the app's
+# first frame starts web requests. CPU is user + system time of the process, peak memory its
+# peak resident set, both as the kernel accounts them; medians of RUNS alternating runs.
+# Usage: bench/startup.sh BUILD_DIR [RUNS]   (e.g. build/release)
 set -euo pipefail
-app="$1"; runs="${2:-20}"
+build="$1"; runs="${2:-30}"
+src="$(cd "$(dirname "$0")/.." && pwd)"
 data=$(mktemp -d); trap 'rm -rf "$data"' EXIT
-args=(--headless --fixed-step 0.02 --frames 1 --data-dir "$data" --set InternetHelper.probeHost=127.0.0.1:1)
-python3 - "$app" "$runs" "${args[@]}" <<'PY'
-import statistics, subprocess, sys, time
-app, runs, args = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-times = []
-for _ in range(runs):
-    start = time.perf_counter()
-    subprocess.run([app, *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    times.append((time.perf_counter() - start) * 1000)
-print(f"start to end of first frame: median {statistics.median(times):.1f} ms, best {min(times):.1f} ms over {runs} runs")
-PY
-/usr/bin/time -o "$data/time" -f '%M' "$app" "${args[@]}" >/dev/null 2>&1
-echo "peak resident memory: $(( $(cat "$data/time") / 1024 )) MiB ($(cat "$data/time") KiB)"
+app=("$build/addon-showcase" --headless --fixed-step 0.02 --frames 1 --data-dir "$data"
+     --set InternetHelper.probeHost=127.0.0.1:1)
+bare=("$build/bench/bare_start" "$src/assets/scene.json" 540x960)
+web=("$build/bench/bare_start_web" "$src/assets/scene.json" 540x960)
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$build/bench/startup_compare" "$runs" app -- "${app[@]}" -- bare -- "${bare[@]}"
+"$build/bench/startup_compare" "$runs" app -- "${app[@]}" -- bare+web -- "${web[@]}"
+"$build/bench/startup_compare" "$runs" bare+web -- "${web[@]}" -- bare -- "${bare[@]}"
+echo "libraries: app $(ldd "$build/addon-showcase" | wc -l), bare $(ldd "$build/bench/bare_start" | wc -l), bare+web $(ldd "$build/bench/bare_start_web" | wc -l)"

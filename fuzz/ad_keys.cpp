@@ -1,14 +1,20 @@
-// The JSON overwrite of a record on arbitrary text: the ad-key model the app downloads, and a
-// record with every kind of field the overwrite reads. Each field must end as the overwrite
-// promises, checked against a parse of its own.
+// The JSON overwrite of a record on arbitrary text: the ad-key model the app downloads, under the
+// loader's size and depth limits, and a record with every kind of field the overwrite reads,
+// under small limits that inputs reach. Each field must end as the overwrite promises, checked
+// against a parse of its own; fields it couldn't use are named, and only those.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FuzzSupport.h"
+#include "JsonDepth.h"
 #include "ads/AdmobKeysConfigModel.h"
+#include "ads/AdmobKeysLoader.h"
 #include "platform/json/JsonUtility.h"
 
 namespace {
@@ -38,12 +44,36 @@ const json* Member(const json& document, const char* name) {
     return it == document.end() ? nullptr : &*it;
 }
 
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Every field named as unusable is one the document has with the wrong kind, or one it lacks;
+// every field of the wrong kind is named.
+void CheckNamed(const engine::OverwriteResult& result, const json& document,
+                const std::vector<std::pair<std::string, bool (*)(const json&)>>& fields) {
+    for (const auto& [name, rightKind] : fields) {
+        const json* v = Member(document, name.c_str());
+        fuzz::Check(Has(result.wrongKindFields, name) == (v && !rightKind(*v)),
+                    "exactly the fields of the wrong kind are named");
+        fuzz::Check(!Has(result.misspeltFields, name) || !v,
+                    "a field the document names is never called misspelt");
+    }
+}
+
 std::string ExpectedText(const json& document, const char* name, const std::string& before) {
     const json* v = Member(document, name);
     return v && v->is_string() ? v->get<std::string>() : before;
 }
 
-void CheckModel(std::string_view text, bool applied, const json& document) {
+void CheckModel(std::string_view text, bool parsedObject, const json& document) {
+    const int maxDepth = AdmobKeysLoader::kMaxDocumentDepth;
+    const bool tooDeep = text.find('\0') != std::string_view::npos
+                             ? engine::JsonUtility::NestsDeeperThan(text, maxDepth)
+                             : parsedObject && fuzz::ParsedDepth(text) > maxDepth;
+    const bool applied =
+        text.empty() ||
+        (parsedObject && text.size() <= AdmobKeysLoader::kMaxDocumentBytes && !tooDeep);
     AdmobKeysConfigModel before;
     before.Version = "v";
     before.AppId = "app";
@@ -52,9 +82,10 @@ void CheckModel(std::string_view text, bool applied, const json& document) {
     before.RewardedAdId = "rewarded";
     before.NativeAdId = "native";
     AdmobKeysConfigModel model = before;
-    auto result = engine::JsonUtility::FromJsonOverwrite(text, model);
+    auto result = engine::JsonUtility::FromJsonOverwrite(
+        text, model, {AdmobKeysLoader::kMaxDocumentBytes, AdmobKeysLoader::kMaxDocumentDepth});
     fuzz::Check(result.ok == applied,
-                "the model's overwrite applies exactly when the record's does");
+                "the key document applies exactly when it is one object within the limits");
     if (!applied) {
         fuzz::Check(model == before, "a failed overwrite changes nothing");
         return;
@@ -67,21 +98,55 @@ void CheckModel(std::string_view text, bool applied, const json& document) {
     expected.RewardedAdId = ExpectedText(document, "RewardedAdId", before.RewardedAdId);
     expected.NativeAdId = ExpectedText(document, "NativeAdId", before.NativeAdId);
     fuzz::Check(model == expected, "each key field takes the document's text or keeps its own");
+    if (!text.empty()) {
+        auto isString = +[](const json& v) { return v.is_string(); };
+        CheckNamed(result, document,
+                   {{"Version", isString},
+                    {"AppId", isString},
+                    {"BannerId", isString},
+                    {"InterstitialAdId", isString},
+                    {"RewardedAdId", isString},
+                    {"NativeAdId", isString}});
+    }
 }
+
+// Small enough that inputs reach them.
+constexpr engine::JsonLimits kRecordLimits{512, 4};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::AsText(data, size);
     const json document = json::parse(text, nullptr, false);
-    const bool applies = text.empty() || (!document.is_discarded() && document.is_object());
+    const bool parsedObject = !document.is_discarded() && document.is_object();
+    const bool tooLarge = text.size() > kRecordLimits.maxBytes;
+    // The parser stops at a NUL byte, the depth limit doesn't: past one only the scan can tell.
+    const bool hasNul = text.find('\0') != std::string_view::npos;
+    const bool tooDeep =
+        !document.is_discarded() &&
+        (hasNul ? engine::JsonUtility::NestsDeeperThan(text, kRecordLimits.maxDepth)
+                : fuzz::ParsedDepth(text) > kRecordLimits.maxDepth);
+    const bool applies = text.empty() || (parsedObject && !tooLarge && !tooDeep);
 
     Record record;
     const Record before = record;
-    auto result = engine::JsonUtility::FromJsonOverwrite(text, record);
+    auto result = engine::JsonUtility::FromJsonOverwrite(text, record, kRecordLimits);
     fuzz::Check(result.ok == applies,
-                "the overwrite applies exactly to one JSON object or nothing");
+                "the overwrite applies exactly to one JSON object within the limits, or nothing");
     fuzz::Check(result.ok || !result.error.empty(), "a failed overwrite says why");
+    if (!text.empty() && tooLarge) {
+        fuzz::Check(result.error == "larger than 512 bytes", "the size limit comes first");
+    } else if (!text.empty() && tooDeep) {
+        fuzz::Check(result.error == "nested deeper than 4 levels",
+                    "valid JSON too deep is refused as such");
+    }
+    if (!document.is_discarded()) {
+        const int depth = fuzz::ParsedDepth(text);
+        fuzz::Check(depth == 0 || engine::JsonUtility::NestsDeeperThan(text, depth - 1),
+                    "the nesting scan never sees less than the parser");
+        fuzz::Check(hasNul || !engine::JsonUtility::NestsDeeperThan(text, depth),
+                    "the nesting scan is exact for valid JSON");
+    }
 
     if (result.ok && !text.empty()) {
         fuzz::Check(record.text == ExpectedText(document, "text", before.text), "text field");
@@ -113,7 +178,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "a failed or empty overwrite changes nothing");
     }
     fuzz::Check(record.point == before.point, "fields of other kinds are left alone");
+    if (result.ok && !text.empty()) {
+        CheckNamed(result, document,
+                   {{"text", +[](const json& v) { return v.is_string(); }},
+                    {"flag", +[](const json& v) { return v.is_boolean(); }},
+                    {"whole",
+                     +[](const json& v) {
+                         if (!v.is_number_integer())
+                             return false;
+                         if (v.is_number_unsigned())
+                             return v.get<std::uint64_t>() <= std::numeric_limits<int>::max();
+                         return v.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                v.get<std::int64_t>() <= std::numeric_limits<int>::max();
+                     }},
+                    {"decimal", +[](const json& v) {
+                         return v.is_number() && std::isfinite(static_cast<float>(v.get<double>()));
+                     }}});
+    }
 
-    CheckModel(text, applies, document);
+    CheckModel(text, parsedObject, document);
     return 0;
 }

@@ -1,6 +1,8 @@
-// The prefs file load on arbitrary bytes. A valid file gives exactly its string values and saves
-// back to the same values; a corrupt one is moved aside untouched and gives empty preferences.
+// The prefs file load on arbitrary bytes. A valid file within the size and depth limits gives
+// exactly its string values and saves back to the same values; a corrupt one, or one over the
+// limits, is moved aside untouched and gives empty preferences.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +10,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "JsonDepth.h"
+#include "platform/json/JsonUtility.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace {
@@ -51,7 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The load's own parser is strict JSON; so is this one.
     const json document = json::parse(bytes, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    // The parser stops at a NUL byte, the depth limit doesn't: past one only the scan can tell.
+    const int maxDepth = engine::PlayerPrefs::kMaxDepth;
+    const bool tooDeep = bytes.find('\0') != std::string_view::npos
+                             ? engine::JsonUtility::NestsDeeperThan(bytes, maxDepth)
+                             : !document.is_discarded() && fuzz::ParsedDepth(bytes) > maxDepth;
+    if (document.is_discarded() || !document.is_object() ||
+        bytes.size() > engine::PlayerPrefs::kMaxFileBytes || tooDeep) {
         fuzz::Check(!fs::exists(file), "a corrupt file is moved away");
         const fs::path aside = OtherFile(folder.Path(), file);
         fuzz::Check(!aside.empty() && aside.filename().string().starts_with("prefs.json.corrupt-"),

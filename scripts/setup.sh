@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
-    libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-dejavu-core
+    libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core
     libcurl4-openssl-dev nlohmann-json3-dev libre2-dev
     libzip-dev zipcmp zipmerge ziptool zip
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,10 @@ public:
 
     // The player-preference key of the cached document.
     static constexpr const char* kCacheKey = "AdmobKeys";
+    // A real key document is a few hundred bytes, one level deep. A longer or deeper one,
+    // downloaded or cached, is refused whole and never cached.
+    static constexpr std::size_t kMaxDocumentBytes = 64 * 1024;
+    static constexpr int kMaxDocumentDepth = 32;
 
     static AdmobKeysLoader* Instance() { return instance.Get(); }
 
@@ -33,19 +38,26 @@ public:
         v.Field("configUrl", configUrl);
         v.Field("defaultAppKeys", defaultAppKeys);
         v.Field("isEnabled", isEnabled);
+        v.Field("downloadTimeoutSeconds", downloadTimeoutSeconds);
     }
 
 protected:
     void OnCreate() override;
 
 private:
-    void HandleInternetConnectionCallback(const std::optional<std::string>& resultJson);
-    // False (with an error line) when the text is not a JSON object; the record is then as before.
-    bool Apply(const std::string& text);
+    enum class Source { Cached, Downloaded };
+
+    void HandleInternetConnectionCallback(const std::optional<std::string>& resultJson,
+                                          const std::string& failure);
+    // False (with an error line) when the text is not a JSON object or is over the limits; the
+    // record is then as before. Fields it couldn't use get one warning.
+    bool Apply(const std::string& text, Source source);
 
     std::string configUrl;
     AdmobKeysConfigModel defaultAppKeys;
     bool isEnabled = true;
+    // The primary network starts only once the keys are ready, so the download can't take long.
+    float downloadTimeoutSeconds = 15;
     bool isFirstCall = true;
     std::shared_ptr<AdmobKeysConfigModel> m_actualAppKeys =
         std::make_shared<AdmobKeysConfigModel>();

@@ -19,24 +19,32 @@ void TextDownloader::Init() {
     instance = object.AddComponent<TextDownloader>();
 }
 
-void TextDownloader::DownloadConfig(const std::string& url, Callback callback) {
-    StartTask(DownloadConfigInternal(url, std::move(callback)));
+void TextDownloader::DownloadConfig(const std::string& url, Callback callback, Limits limits) {
+    StartTask(DownloadConfigInternal(url, std::move(callback), limits));
 }
 
-engine::Task TextDownloader::DownloadConfigInternal(std::string url, Callback callback) {
+void TextDownloader::DownloadConfig(const std::string& url, Callback callback) {
+    DownloadConfig(url, std::move(callback), Limits{});
+}
+
+engine::Task TextDownloader::DownloadConfigInternal(std::string url, Callback callback,
+                                                    Limits limits) {
     auto request = web::WebRequest::Get(std::move(url));
+    request->SetMaxBodyBytes(limits.maxBytes);
+    request->SetTimeout(limits.timeoutSeconds);
     request->SendWebRequest();
     co_await request->Wait();
     switch (request->Result()) {
         case web::WebResult::Success:
             if (callback)
-                callback(request->Text());
+                callback(request->Text(), {});
             break;
         case web::WebResult::ConnectionError:
         case web::WebResult::ProtocolError:
         case web::WebResult::DataProcessingError:
             if (callback)
-                callback(std::nullopt);
+                callback(std::nullopt,
+                         std::string(web::Describe(request->Result())) + ": " + request->Error());
             break;
         case web::WebResult::InProgress:
             break;

@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/PromptExit.h"
 #include "platform/script/Script.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Paths.h"
@@ -26,6 +29,22 @@
 namespace {
 
 constexpr const char* kAppName = "addon-showcase";
+// The process should be gone within 200 ms of being asked to end: threads still busy get 120 ms.
+constexpr auto kExitBudget = std::chrono::milliseconds(120);
+
+void OnTerminate(int) {
+    engine::Application::QuitFromSignal();
+}
+
+// SIGTERM and SIGINT end the run like a closed window: after the current frame, through the
+// normal exit.
+void HandleTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 int Fail(const std::string& message) {
     engine::Log::Error(message);
@@ -83,6 +102,7 @@ private:
 int RunApp(const CommandLineOptions& options, const std::string& executablePath) {
     // libcurl must be initialized before any thread starts.
     web::CurlTransport::GlobalInit();
+    HandleTerminationSignals();
 
     LogSinks sinks;
     sinks.Add(std::make_shared<engine::ConsoleLogSink>());
@@ -181,6 +201,9 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         auto loaded = scene.LoadFromFile(engine::Application::AssetsPath() + "/scene.json");
         if (!loaded.ok)
             return Fail(loaded.error);
+        // A picture, font or sound the scene names that is missing or broken (already logged).
+        if (frontend->AssetError())
+            return 2;
         if (std::string unmatched = UnmatchedOverride(scene); !unmatched.empty())
             return Fail(unmatched);
 
@@ -208,6 +231,9 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                     status = 2;
             }
         }
+        // From here on nothing may keep the process: threads still busy get until the deadline.
+        const bool logLost = logFile && logFile->WriteError() != 0;
+        engine::PromptExit::Begin(kExitBudget, logLost && status == 0 ? 2 : status);
     }
     web::SetTransport(nullptr);
     return logFileStatus(status);

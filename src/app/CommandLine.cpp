@@ -42,7 +42,7 @@ const char* UsageText() {
            "                      [--log-file FILE] [--screenshot FILE]\n"
            "\n"
            "  --headless        no window; render only for screenshots\n"
-           "  --size WxH        screen size in pixels (default 540x960)\n"
+           "  --size WxH        screen size in pixels, at most 8192 a side (default 540x960)\n"
            "  --dpi N           screen density (default 240)\n"
            "  --safe-area ...   the part of the screen free of notches and bars, in pixels\n"
            "                    from the lower-left corner (default: the whole screen)\n"
@@ -113,8 +113,13 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--no-minecraft") {
             o.noMinecraft = true;
         } else if (arg == "--size") {
+            // The largest screens are 8K; a frame of 8192 x 8192 is already 256 MiB.
+            constexpr int kMaxSide = 8192;
             if (!value(v) || !ParseSize(v, o.width, o.height))
                 return fail("--size needs WxH, e.g. 540x960");
+            if (o.width > kMaxSide || o.height > kMaxSide)
+                return fail("--size: each side can be at most " + std::to_string(kMaxSide) +
+                            " pixels");
         } else if (arg == "--dpi") {
             if (!value(v) || !ParseInt(v, o.dpi, 1))
                 return fail("--dpi needs a positive whole number");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -17,7 +18,13 @@ public:
     // Starts one probe; `result` is called once, later, on the main thread (if set).
     void CheckInternetConnection(std::function<void(bool)> result);
 
-    void Reflect(engine::FieldVisitor& v) override { v.Field("probeHost", probeHost); }
+    void Reflect(engine::FieldVisitor& v) override {
+        v.Field("probeHost", probeHost);
+        v.Field("timeoutSeconds", timeoutSeconds);
+    }
+
+    // Bodies up to this long are logged whole; a longer one by its start and its length.
+    static constexpr std::size_t kLoggedBodyBytes = 4096;
 
 private:
     static void Init();
@@ -25,6 +32,8 @@ private:
 
     // A bare host name: the web layer completes it to http://<host>/.
     std::string probeHost = "example.com";
+    // An install tap waits on the probe, so it must answer soon, however the host trickles.
+    float timeoutSeconds = 10;
 
     static inline engine::Handle<InternetHelper> instance;
 };

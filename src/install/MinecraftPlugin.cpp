@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
-#include <thread>
 
 #include "core/Core.h"
 #include "install/AndroidContentOpenerWrapper.h"
@@ -188,8 +187,8 @@ bool MinecraftPlugin::MoveModToPersistFolder(const std::string& modName, std::st
     auto request = web::WebRequest::Get(source);
     request->SendWebRequest();
     // The copy blocks the main thread by design: the frame loop waits until the read has ended.
-    while (!request->IsDone())
-        std::this_thread::yield();
+    // Only regular files are read, so the read always ends.
+    request->WaitBlocking();
 
     if (request->Result() != web::WebResult::Success) {
         failure = "Could not read the add-on " + source + ": " + request->Error();

@@ -31,9 +31,11 @@ AdmobKeysConfigModel Defaults() {
     return keys;
 }
 
-std::string LoaderScene(const std::string& url, bool enabled, int loaders = 1) {
+std::string LoaderScene(const std::string& url, bool enabled, int loaders = 1,
+                        const std::string& extraFields = "") {
     std::string component = R"({"type": "AdmobKeysLoader", "configUrl": ")" + url +
-                            R"(", "isEnabled": )" + (enabled ? "true" : "false") + R"(,
+                            R"(", "isEnabled": )" + (enabled ? "true" : "false") + extraFields +
+                            R"(,
         "defaultAppKeys": {"Version": "scene", "AppId": "scene-app", "BannerId": "scene-banner",
           "InterstitialAdId": "scene-inter", "RewardedAdId": "scene-rewarded", "NativeAdId": "scene-native"}})";
     std::string objects;
@@ -226,8 +228,9 @@ TEST_F(AdmobKeysLoaderTest, KeyPrecedenceOverSuccessiveStarts) {
             }
             bool error = false;
             for (auto& line : log->Lines())
-                error |= line.level == engine::LogLevel::Error &&
-                         line.text.rfind("AdmobKeysLoader: the ad-key document is ", 0) == 0;
+                error |=
+                    line.level == engine::LogLevel::Error &&
+                    line.text.rfind("AdmobKeysLoader: the downloaded ad-key document is ", 0) == 0;
             EXPECT_EQ(error, c.errorLogged);
         }
     }
@@ -261,6 +264,228 @@ TEST_F(AdmobKeysLoaderTest, ASecondLoaderDestroysItsObjectAndTheFirstStaysRegist
     EXPECT_EQ(AdmobKeysLoader::Instance(), first);
 }
 
+// The loader's own lines of a start, in order.
+std::vector<engine::LogLine> LoaderLines(engine::ScopedLogCapture& log) {
+    std::vector<engine::LogLine> lines;
+    for (auto& line : log->Lines()) {
+        if (line.text.starts_with("AdmobKeysLoader: "))
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+void WriteCache(const std::filesystem::path& dataDir, const std::string& text) {
+    engine::PlayerPrefs prefs((dataDir / "prefs.json").string());
+    prefs.SetString(AdmobKeysLoader::kCacheKey, text);
+    ASSERT_TRUE(prefs.Save());
+}
+
+// A document of exactly `size` bytes that sets AppId.
+std::string PaddedDocument(std::size_t size) {
+    const std::string start = R"({"AppId": "net-app", "Pad": ")";
+    return start + std::string(size - start.size() - 2, 'p') + "\"}";
+}
+
+std::string NestedDocument(int depth) {
+    return R"({"AppId": "net-app", "Deep": )" + std::string(depth - 1, '[') +
+           std::string(depth - 1, ']') + "}";
+}
+
+// A real key document is a few hundred bytes; one over the limits is refused whole, downloaded or
+// cached, and never cached. Each case is one start; `cache` is what an earlier start left.
+TEST_F(AdmobKeysLoaderTest, DocumentsOverTheLimitsAreRefusedAndNeverCached) {
+    using engine::LogLevel;
+    const std::size_t limit = AdmobKeysLoader::kMaxDocumentBytes;
+    const int depth = AdmobKeysLoader::kMaxDocumentDepth;
+    AdmobKeysConfigModel withApp = Defaults();
+    withApp.AppId = "net-app";
+    const struct {
+        const char* name;
+        std::optional<std::string> cache;
+        std::optional<std::string> download;  // nothing: downloading switched off
+        AdmobKeysConfigModel expected;
+        std::optional<std::string> cacheAfter;
+        std::vector<std::pair<LogLevel, std::string>> lines;
+    } cases[] = {
+        {"a download at the size limit",
+         std::nullopt,
+         PaddedDocument(limit),
+         withApp,
+         PaddedDocument(limit),
+         {}},
+        {"a download over the size limit",
+         std::nullopt,
+         PaddedDocument(limit + 1),
+         Defaults(),
+         std::nullopt,
+         {{LogLevel::Warning,
+           "AdmobKeysLoader: the ad-key download failed (data-processing "
+           "error: body exceeds 65536 bytes); the keys stay as they were"}}},
+        {"a download at the depth limit",
+         std::nullopt,
+         NestedDocument(depth),
+         withApp,
+         NestedDocument(depth),
+         {}},
+        {"a download nested too deep",
+         std::nullopt,
+         NestedDocument(depth + 1),
+         Defaults(),
+         std::nullopt,
+         {{LogLevel::Error,
+           "AdmobKeysLoader: the downloaded ad-key document is nested deeper "
+           "than 32 levels; the keys stay as they were"}}},
+        {"a cache over the size limit",
+         PaddedDocument(limit + 1),
+         std::nullopt,
+         Defaults(),
+         PaddedDocument(limit + 1),
+         {{LogLevel::Error,
+           "AdmobKeysLoader: the cached ad-key document is larger than 65536 "
+           "bytes; the keys stay as they were"}}},
+        {"a cache nested too deep, then a good download",
+         NestedDocument(depth + 1),
+         R"({"BannerId": "net-banner"})",
+         [] {
+             AdmobKeysConfigModel k = Defaults();
+             k.BannerId = "net-banner";
+             return k;
+         }(),
+         R"({"BannerId": "net-banner"})",
+         {{LogLevel::Error,
+           "AdmobKeysLoader: the cached ad-key document is nested deeper than "
+           "32 levels; the keys stay as they were"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        if (c.cache)
+            WriteCache(dataDir, *c.cache);
+        server.Answer(200, c.download.value_or(""));
+        engine::ScopedLogCapture log;
+        Start start(dataDir, LoaderScene(server.Url(), c.download.has_value()));
+        auto received = start.CheckKeys();
+        ASSERT_TRUE(received.has_value()) << "the ready callback must run";
+        EXPECT_EQ(*received, c.expected) << received->ToString();
+        EXPECT_EQ(CachedText(), c.cacheAfter);
+        std::vector<std::pair<LogLevel, std::string>> lines;
+        for (auto& line : LoaderLines(log))
+            lines.emplace_back(line.level, line.text);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// Whatever the loader can't use gets one line naming fields and the result class, never a value
+// (the values are the ad account's keys); a broken cache and a broken download say which.
+TEST_F(AdmobKeysLoaderTest, ReportsWhatItCouldNotUseByFieldNeverByValue) {
+    using engine::LogLevel;
+    const std::string kept = "; those fields keep their values";
+    const struct {
+        const char* name;
+        std::optional<std::string> cache;
+        int status;  // 0: nothing listens
+        std::string body;
+        std::vector<std::pair<LogLevel, std::string>> lines;
+    } cases[] = {
+        {"values that are not strings",
+         std::nullopt,
+         200,
+         R"({"AppId": 5, "BannerId": null, "NativeAdId": "secret-native"})",
+         {{LogLevel::Warning,
+           "AdmobKeysLoader: the downloaded ad-key document has values that "
+           "are not strings for AppId, BannerId" +
+               kept}}},
+        {"misspelt keys",
+         std::nullopt,
+         200,
+         R"({"appId": "secret-app", "BanerId": "secret-banner", "Comment": "secret-note"})",
+         {{LogLevel::Warning,
+           "AdmobKeysLoader: the downloaded ad-key document has misspelt keys for AppId, "
+           "BannerId" +
+               kept}}},
+        {"both, in a cached document",
+         R"({"AppId": ["secret-app"], "nativeadid": "secret-n"})",
+         200,
+         "{}",
+         {{LogLevel::Warning,
+           "AdmobKeysLoader: the cached ad-key document has values that are not strings for "
+           "AppId; misspelt keys for NativeAdId" +
+               kept}}},
+        {"an HTTP error",
+         std::nullopt,
+         404,
+         "secret-body",
+         {{LogLevel::Warning,
+           "AdmobKeysLoader: the ad-key download failed (protocol error: "
+           "HTTP/1.1 404 Not Found); the keys stay as they were"}}},
+        {"a broken cache and a broken download",
+         R"({"AppId": "secret-app)",
+         200,
+         R"({"AppId": "secret-app)",
+         {{LogLevel::Error,
+           "AdmobKeysLoader: the cached ad-key document is not valid JSON; the "
+           "keys stay as they were"},
+          {LogLevel::Error,
+           "AdmobKeysLoader: the downloaded ad-key document is not valid JSON; "
+           "the keys stay as they were"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        if (c.cache)
+            WriteCache(dataDir, *c.cache);
+        server.Answer(c.status, c.body);
+        engine::ScopedLogCapture log;
+        Start start(dataDir, LoaderScene(server.Url(), true));
+        ASSERT_TRUE(start.CheckKeys().has_value());
+        std::vector<std::pair<LogLevel, std::string>> lines;
+        for (auto& line : LoaderLines(log))
+            lines.emplace_back(line.level, line.text);
+        EXPECT_EQ(lines, c.lines);
+        for (auto& line : log->Lines())
+            EXPECT_EQ(line.text.find("secret"), std::string::npos) << line.text;
+    }
+
+    // No server at all: the result class and the reason.
+    std::filesystem::remove_all(dataDir);
+    std::filesystem::create_directories(dataDir);
+    engine::ScopedLogCapture log;
+    Start start(dataDir, LoaderScene(closedPort.Url("/keys.json"), true));
+    ASSERT_TRUE(start.CheckKeys().has_value());
+    auto lines = LoaderLines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, engine::LogLevel::Warning);
+    EXPECT_TRUE(lines[0].text.starts_with(
+        "AdmobKeysLoader: the ad-key download failed (connection error: "))
+        << lines[0].text;
+}
+
+// Only silence was bounded before: a server that keeps sending could hold the ads' start for good.
+TEST_F(AdmobKeysLoaderTest, ATricklingKeyServerEndsAsAFailedDownloadAtTheDeadline) {
+    webtest::LoopbackServer trickle([](webtest::Exchange& e) {
+        e.Write(webtest::Exchange::StatusLine(200) + "\r\nContent-Length: 1000\r\n\r\n{");
+        // Five seconds of it: far past the deadline, and short if the deadline fails.
+        for (int i = 0; i < 50 && e.Write(" "); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    engine::ScopedLogCapture log;
+    Start start(dataDir, LoaderScene(trickle.Url("/keys.json"), true, 1,
+                                     R"(, "downloadTimeoutSeconds": 1)"));
+    const auto begin = std::chrono::steady_clock::now();
+    auto received = start.CheckKeys();
+    ASSERT_TRUE(received.has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_EQ(*received, Defaults());
+    EXPECT_EQ(CachedText(), std::nullopt);
+    auto lines = LoaderLines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text,
+              "AdmobKeysLoader: the ad-key download failed (connection error: Transfer timed out: "
+              "not finished within 1 seconds); the keys stay as they were");
+}
+
 // The cache is only ever a text that applied, unless the prefs file was changed behind the app's
 // back; such a text is reported and changes nothing.
 TEST_F(AdmobKeysLoaderTest, ACacheThatIsNotAKeyDocumentLeavesTheDefaults) {
@@ -274,7 +499,8 @@ TEST_F(AdmobKeysLoaderTest, ACacheThatIsNotAKeyDocumentLeavesTheDefaults) {
     EXPECT_EQ(*start.Loader().ActualAppKeys(), Defaults());
     EXPECT_EQ(
         log->Count(
-            "AdmobKeysLoader: the ad-key document is not valid JSON; the keys stay as they were"),
+            "AdmobKeysLoader: the cached ad-key document is not valid JSON; the keys stay as they "
+            "were"),
         1u);
 }
 

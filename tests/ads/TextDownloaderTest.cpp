@@ -31,11 +31,11 @@ TEST(TextDownloader, HandsOverTheBodyOnSuccessAndNothingOnAnyFailure) {
         std::string url = c.status ? server.Url("/doc") : app.closedPort.Url("/doc");
         int calls = 0;
         std::optional<std::string> received = "unset";
-        TextDownloader::Instance()->DownloadConfig(url,
-                                                   [&](const std::optional<std::string>& text) {
-                                                       ++calls;
-                                                       received = text;
-                                                   });
+        TextDownloader::Instance()->DownloadConfig(
+            url, [&](const std::optional<std::string>& text, const std::string&) {
+                ++calls;
+                received = text;
+            });
         ASSERT_TRUE(app.RunUntil([&] { return calls > 0; }));
         EXPECT_EQ(received, c.expected);
         ASSERT_TRUE(app.RunUntilIdle());

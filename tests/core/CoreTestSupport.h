@@ -11,6 +11,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/web/LoopbackServer.h"
 #include "platform/web/WebRequest.h"
+#include "screens/ScreensTestSupport.h"
 #include "support/Frames.h"
 
 namespace coretest {
@@ -34,6 +35,19 @@ inline const char* kAppScene = R"({"objects": [
      {"name": "Language", "components": [{"type": "Button"}]},
      {"name": "Privacy", "components": [{"type": "Button"}]}]}
 ]})";
+
+// The screens with the ads managers added, for fake ad SDKs.
+inline std::string ScreensSceneWithAds() {
+    std::string scene = screenstest::kScreensScene;
+    const std::string handlers = R"({"type": "ConnectionHandlers"})";
+    scene.replace(scene.find(handlers), handlers.size(), handlers + R"(, {"type": "AdsManager"})");
+    const std::string start = R"({"objects": [)";
+    scene.replace(scene.find(start), start.size(), start + R"(
+  {"name": "Keys", "components": [{"type": "AdmobKeysLoader", "isEnabled": false,
+     "defaultAppKeys": {"AppId": "app-1", "RewardedAdId": "rewarded-1"}}]},
+  {"name": "Tavir", "components": [{"type": "TavirAdsManager"}]},)");
+    return scene;
+}
 
 // A fixed-step engine with the real web layer and a temporary data folder.
 class AppFixture {

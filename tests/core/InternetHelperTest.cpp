@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "CoreTestSupport.h"
 #include "platform/engine/Log.h"
@@ -101,6 +103,67 @@ TEST(InternetHelper, ProbeWithoutCallbackStillSendsAndLogs) {
     InternetHelper::Instance()->CheckInternetConnection(nullptr);
     ASSERT_TRUE(app.RunUntil([&] { return log->Contains("CheckConnection:\nReceived x"); }));
     EXPECT_EQ(served.load(), 1);
+}
+
+// A probe answer is logged whole while it is short, as always; a long one by its start, cut
+// between characters, and its length, so neither the log nor memory grows with it.
+TEST(InternetHelper, ALongAnswerIsLoggedByItsStartAndItsLength) {
+    const std::size_t n = InternetHelper::kLoggedBodyBytes;
+    const std::string twoByte = "\xc3\xa9";  // é
+    const struct {
+        const char* name;
+        std::string body;
+        std::string logged;
+    } cases[] = {
+        {"at the limit", std::string(n, 'a'), std::string(n, 'a')},
+        {"one byte over", std::string(n + 1, 'b'), std::string(n, 'b') + "... (4097 bytes)"},
+        {"a character across the cut", std::string(n - 1, 'c') + twoByte + "tail",
+         std::string(n - 1, 'c') + "... (4101 bytes)"},
+        {"8 MiB", std::string(8u << 20, 'd'), std::string(n, 'd') + "... (8388608 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        webtest::LoopbackServer server([&](webtest::Exchange& e) { e.Reply(200, c.body); });
+        app.Scene().SetOverrides(
+            {{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
+        engine::ScopedLogCapture log;
+        std::optional<bool> answer;
+        InternetHelper::Instance()->CheckInternetConnection([&](bool r) { answer = r; });
+        ASSERT_TRUE(app.RunUntil([&] { return answer.has_value(); }));
+        EXPECT_TRUE(*answer);
+        auto lines = log->Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string expected = "CheckConnection:\nReceived " + c.logged;
+        const std::string& text = lines[0].text;
+        EXPECT_TRUE(text == expected)
+            << text.size() << " bytes, ending "
+            << text.substr(text.size() - std::min<size_t>(40, text.size()));
+    }
+}
+
+// Only silence was bounded before: a host that sends a byte now and then held an install tap for
+// as long as it liked.
+TEST(InternetHelper, ATricklingHostCountsAsNoConnectionAtTheDeadline) {
+    AppFixture app;
+    webtest::LoopbackServer server([](webtest::Exchange& e) {
+        e.Write(webtest::Exchange::StatusLine(200) + "\r\nContent-Length: 1000\r\n\r\n");
+        // Five seconds of it: far past the deadline, and short if the deadline fails.
+        for (int i = 0; i < 50 && e.Write("x"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    app.Scene().SetOverrides(
+        {{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())},
+         {"", "InternetHelper", "timeoutSeconds", "1"}});
+    engine::ScopedLogCapture log;
+    std::optional<bool> answer;
+    const auto start = std::chrono::steady_clock::now();
+    InternetHelper::Instance()->CheckInternetConnection([&](bool r) { answer = r; });
+    ASSERT_TRUE(app.RunUntil([&] { return answer.has_value(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(*answer);
+    EXPECT_TRUE(
+        log->Contains("CheckConnection: Error: Transfer timed out: not finished within 1 seconds"));
 }
 
 TEST(InternetHelper, InstanceCreatesItsObjectOnce) {

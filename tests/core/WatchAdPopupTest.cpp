@@ -10,25 +10,13 @@
 #include "ads/fakes/FakeTavir.h"
 #include "backends/curl/CurlTransport.h"
 #include "core/ConnectionHandlers.h"
+#include "core/CoreTestSupport.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/web/WebRequest.h"
 #include "screens/ScreensTestSupport.h"
 
 namespace {
-
-// The screens with the ads managers added, on fake ad SDKs.
-std::string SceneWithAds() {
-    std::string scene = screenstest::kScreensScene;
-    const std::string handlers = R"({"type": "ConnectionHandlers"})";
-    scene.replace(scene.find(handlers), handlers.size(), handlers + R"(, {"type": "AdsManager"})");
-    const std::string start = R"({"objects": [)";
-    scene.replace(scene.find(start), start.size(), start + R"(
-  {"name": "Keys", "components": [{"type": "AdmobKeysLoader", "isEnabled": false,
-     "defaultAppKeys": {"AppId": "app-1", "RewardedAdId": "rewarded-1"}}]},
-  {"name": "Tavir", "components": [{"type": "TavirAdsManager"}]},)");
-    return scene;
-}
 
 // An asset folder with the add-on, a data folder, and the web layer for reading assets.
 class InstallPlaces {
@@ -108,7 +96,7 @@ protected:
     InstallPlaces places;
     std::shared_ptr<adtest::FakeAdmob> admobSdk = std::make_shared<adtest::FakeAdmob>();
     std::shared_ptr<adtest::FakeTavir> tavirSdk = std::make_shared<adtest::FakeTavir>();
-    std::string scene = SceneWithAds();
+    std::string scene = coretest::ScreensSceneWithAds();
     std::unique_ptr<screenstest::ScreensFixture> screens;
     engine::ScopedLogCapture log;
 };

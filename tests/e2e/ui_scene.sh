@@ -33,6 +33,47 @@ expect_bad_start() {  # what → assets folder → text the error must hold
 cp -r "$src/tests/data/ui-scene" "$work/no-image"
 rm "$work/no-image/images/star.png"
 expect_bad_start "missing image" "$work/no-image" "images/star.png"
+huge_png() {  # file: a valid 30000 x 30000 one-bit picture of 120 KB
+    python3 - "$1" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+side = 30000
+z = zlib.compressobj(1)
+row = bytes(1 + side // 8)
+idat = b"".join(z.compress(row) for _ in range(side)) + z.flush()
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 1, 0, 0, 0, 0))
+            + chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+PY
+}
+cp -r "$src/tests/data/ui-scene" "$work/huge-image"
+huge_png "$work/huge-image/images/star.png"
+expect_bad_start "30000x30000 image" "$work/huge-image" "images/star.png.*30000x30000"
+
+# The app itself: a broken picture of its scene ends the start, quickly and in little memory.
+cp -rL "$src/assets" "$work/app-assets"
+huge_png "$work/app-assets/images/checkmark.png"
+status=0
+/usr/bin/time -f "%M" -o "$work/peak" "$app" --headless --data-dir "$work/data" \
+    --assets "$work/app-assets" --set InternetHelper.probeHost=127.0.0.1:1 2> "$work/err" \
+    > /dev/null || status=$?
+if [ "$status" -ne 2 ] || ! grep -q "images/checkmark.png.*30000x30000" "$work/err"; then
+    echo "app with a 30000x30000 image: expected exit 2 naming it, got $status: $(cat "$work/err")" >&2
+    exit 1
+fi
+peak_kib=$(tail -1 "$work/peak")
+echo "app with a 30000x30000 image: exit 2, peak $((peak_kib / 1024)) MiB: $(grep checkmark "$work/err")"
+[ "$peak_kib" -lt 512000 ]
+rm "$work/app-assets/images/checkmark.png"
+status=0
+"$app" --headless --data-dir "$work/data" --assets "$work/app-assets" \
+    --set InternetHelper.probeHost=127.0.0.1:1 2> "$work/err" > /dev/null || status=$?
+if [ "$status" -ne 2 ] || ! grep -q "images/checkmark.png" "$work/err"; then
+    echo "app with a missing image: expected exit 2 naming it, got $status: $(cat "$work/err")" >&2
+    exit 1
+fi
+
 cp -r "$src/tests/data/ui-scene" "$work/bad-row"
 printf 'broken,only two\n' >> "$work/bad-row/localization/texts.csv"
 expect_bad_start "bad localization row" "$work/bad-row" "texts.csv, row 4"

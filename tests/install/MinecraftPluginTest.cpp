@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include "InstallTestSupport.h"
 #include "backends/desktop/DesktopBackend.h"
@@ -175,11 +180,12 @@ TEST(MinecraftPlugin, InstallByOpeningReplacesTheCopyAndHandsItToTheOpener) {
 // A read that fails must not reach the plugin or the opener, must leave what was there, and must
 // end the install as a failure.
 TEST(MinecraftPlugin, AFailedReadWritesNothingAndEndsAsAFailure) {
-    enum class Asset { Missing, Unreachable };
-    for (Asset asset : {Asset::Missing, Asset::Unreachable}) {
+    enum class Asset { Missing, Unreachable, Fifo };
+    const char* const kAssetNames[] = {", missing asset", ", no transport", ", a FIFO"};
+    for (Asset asset : {Asset::Missing, Asset::Unreachable, Asset::Fifo}) {
         for (bool manual : {true, false}) {
             SCOPED_TRACE(std::string(manual ? "manual" : "open") +
-                         (asset == Asset::Missing ? ", missing asset" : ", no transport"));
+                         kAssetNames[static_cast<int>(asset)]);
             InstallFixture app;
             engine::ScopedLogCapture log;
             MinecraftPlugin* plugin = MinecraftPlugin::Instance();
@@ -191,6 +197,11 @@ TEST(MinecraftPlugin, AFailedReadWritesNothingAndEndsAsAFailure) {
                 fs::remove(app.SourceAddon());
             if (asset == Asset::Unreachable)
                 web::SetTransport(nullptr);
+            std::optional<storage_test::Fifo> fifo;
+            if (asset == Asset::Fifo) {
+                fs::remove(app.SourceAddon());
+                fifo.emplace(app.SourceAddon());
+            }
 
             if (manual) {
                 plugin->AddModFromAppManually(kAddonName, "Save");
@@ -212,6 +223,53 @@ TEST(MinecraftPlugin, AFailedReadWritesNothingAndEndsAsAFailure) {
             }
         }
     }
+}
+
+// Finishes each transfer with the given bytes from a thread of its own, after a delay.
+class SlowTransport : public web::WebTransport {
+public:
+    SlowTransport(std::vector<std::uint8_t> bytes, std::chrono::milliseconds delay)
+        : m_bytes(std::move(bytes)), m_delay(delay) {}
+    ~SlowTransport() override {
+        for (auto& thread : m_threads)
+            thread.join();
+    }
+    void Start(std::shared_ptr<web::Transfer> transfer) override {
+        m_threads.emplace_back([this, transfer] {
+            std::this_thread::sleep_for(m_delay);
+            transfer->Finish({web::WebResult::Success, {}, 0, m_bytes});
+        });
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::chrono::milliseconds m_delay;
+    std::vector<std::thread> m_threads;
+};
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The copy blocks the main thread until its read ends, as it must, but sleeps while it waits.
+TEST(MinecraftPlugin, TheCopyWaitsForItsReadWithoutSpinning) {
+    InstallFixture app;
+    MinecraftPlugin* plugin = MinecraftPlugin::Instance();
+    Outcomes outcomes;
+    outcomes.Register(*plugin);
+    const std::string content = Read(app.SourceAddon());
+    web::SetTransport(std::make_shared<SlowTransport>(
+        std::vector<std::uint8_t>(content.begin(), content.end()), std::chrono::milliseconds(400)));
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const double cpuBefore = ThreadCpuSeconds();
+    plugin->AddModFromAppManually(kAddonName, "Save");
+    const double cpu = ThreadCpuSeconds() - cpuBefore;
+    EXPECT_GE(std::chrono::steady_clock::now() - wallBefore, std::chrono::milliseconds(400));
+    EXPECT_LT(cpu, 0.1) << "seconds of CPU while waiting 0.4 s";
+    EXPECT_EQ(Read(app.CopiedAddon()), content);
+    web::SetTransport(nullptr);
 }
 
 TEST(MinecraftPlugin, ACopyThatCantBeWrittenLeavesThePreviousOneWhole) {

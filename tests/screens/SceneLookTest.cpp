@@ -4,7 +4,6 @@
 // wheel notch of about three lines.
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "backends/ads/TestAdViews.h"
+#include "backends/png/Png.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
@@ -61,30 +61,22 @@ float Contrast(Rgb a, Rgb b) {
 class Picture {
 public:
     explicit Picture(const std::string& path) {
-        if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
-            m_surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
-            SDL_FreeSurface(loaded);
-        }
+        std::string error;
+        m_loaded = png::Decode(path, {}, m_picture, error);
     }
-    ~Picture() {
-        if (m_surface)
-            SDL_FreeSurface(m_surface);
-    }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool IsLoaded() const { return m_surface != nullptr; }
-    int Width() const { return m_surface->w; }
-    int Height() const { return m_surface->h; }
+    bool IsLoaded() const { return m_loaded; }
+    int Width() const { return m_picture.width; }
+    int Height() const { return m_picture.height; }
     // x, y in screen pixels with y up, as the UI counts them.
     Rgb At(int x, int y) const {
-        const int row = m_surface->h - 1 - y;
-        const auto* p =
-            static_cast<const Uint8*>(m_surface->pixels) + row * m_surface->pitch + x * 3;
+        const int row = m_picture.height - 1 - y;
+        const std::uint8_t* p = m_picture.rgba.data() + (row * m_picture.width + x) * 4;
         return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
     }
 
 private:
-    SDL_Surface* m_surface = nullptr;
+    png::Picture m_picture;
+    bool m_loaded = false;
 };
 
 const char* kContent[] = {"privacyPolicyScreen",  "mainMenuScreen",    "helpScreen",

@@ -1,42 +1,38 @@
 #include "backends/curl/CurlTransport.h"
 
+#include "backends/curl/BodyBuffer.h"
+#include "backends/curl/FileReader.h"
+
 #include <curl/curl.h>
-#include <sys/mman.h>
+#include <sys/socket.h>
+#if defined(__linux__)
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
-namespace web {
+#include "platform/engine/PromptExit.h"
 
-namespace {
-// A large body's fresh buffer costs a page fault per 4 KiB; huge pages cut a 64 MiB read's time
-// in half. Only a hint: the kernel may decline it.
-void AdviseHugePages(std::vector<std::uint8_t>& buffer) {
-    constexpr std::size_t kHuge = 2u << 20;
-    if (buffer.capacity() < 2 * kHuge)
-        return;
-    auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-    std::uintptr_t alignedBegin = (begin + kHuge - 1) & ~(kHuge - 1);
-    std::uintptr_t alignedEnd = (begin + buffer.capacity()) & ~(kHuge - 1);
-    if (alignedEnd > alignedBegin) {
-        madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
-    }
-}
-}  // namespace
+namespace web {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr long kMaxRedirects = 5;
-constexpr long kBufferBytes = 256 * 1024;  // fewer write calls for large local files
+constexpr long kBufferBytes = 256 * 1024;  // fewer write calls for large bodies
 constexpr int kIdlePollMs = 1000;
 
 struct Job {
@@ -50,7 +46,12 @@ struct Job {
     bool tooLarge = false;
     // The stall clock runs only once connected; reaching the server is the connect timeout's job.
     bool connected = false;
+    Clock::time_point started = Clock::now();
     Clock::time_point lastActivity;
+    // curl hands over header lines only once complete, so a byte inside a line is seen only on
+    // the socket itself.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    std::uint64_t socketBytes = 0;
 };
 
 std::string_view TrimLine(std::string_view text) {
@@ -133,6 +134,30 @@ int OnConnected(void* user, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
+int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
+    Job& job = *static_cast<Job*>(user);
+    job.socket = socket;
+    job.socketBytes = 0;
+    return CURL_SOCKOPT_OK;
+}
+
+// Bytes the kernel has received on the job's socket so far, where the platform tells.
+std::optional<std::uint64_t> SocketBytes(const Job& job) {
+#if defined(__linux__)
+    if (job.socket == CURL_SOCKET_BAD)
+        return std::nullopt;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(job.socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return std::nullopt;
+    return info.tcpi_bytes_received;
+#else
+    (void)job;
+    return std::nullopt;
+#endif
+}
+
 int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t,
                curl_off_t) {
     Job& job = *static_cast<Job*>(user);
@@ -153,8 +178,10 @@ struct CurlTransport::Worker {
     std::thread thread;
 
     std::mutex mutex;
+    std::condition_variable ended;
     std::vector<std::shared_ptr<Transfer>> incoming;
     bool stopping = false;
+    bool finished = false;
 
     std::vector<std::unique_ptr<Job>> jobs;  // worker thread only
 
@@ -168,13 +195,17 @@ struct CurlTransport::Worker {
     }
 
     ~Worker() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        curl_multi_wakeup(multi);
         thread.join();
         curl_multi_cleanup(multi);
+    }
+
+    // Asks the thread to end its transfers and waits for it, until the app's exit deadline at
+    // most: libcurl can block for seconds ending a transfer that is still looking up its host.
+    bool Stop() {
+        std::unique_lock lock(mutex);
+        stopping = true;
+        curl_multi_wakeup(multi);
+        return engine::PromptExit::WaitFor(ended, lock, [this] { return finished; });
     }
 
     void Enqueue(std::shared_ptr<Transfer> transfer) {
@@ -221,7 +252,7 @@ struct CurlTransport::Worker {
                 }
             }
 
-            curl_multi_poll(multi, nullptr, 0, EndStalled(), nullptr);
+            curl_multi_poll(multi, nullptr, 0, EndOverdue(), nullptr);
         }
 
         while (!jobs.empty()) {
@@ -232,6 +263,8 @@ struct CurlTransport::Worker {
             transfer->Finish(Failure("aborted"));
         }
         incoming.clear();
+        finished = true;
+        ended.notify_all();
     }
 
     void Add(std::shared_ptr<Transfer> transfer) {
@@ -260,7 +293,7 @@ struct CurlTransport::Worker {
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         // A server must not be able to send us to a local file.
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -273,6 +306,10 @@ struct CurlTransport::Worker {
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &job);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &job);
+        // A connection taken from the cache would never pass through the socket callback.
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, OnSocket);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &job);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnConnected);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, &job);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
@@ -306,32 +343,52 @@ struct CurlTransport::Worker {
         return outcome;
     }
 
-    // Ends the transfers that went quiet for too long; returns how long the next poll may wait.
-    int EndStalled() {
+    // Ends the transfers that went quiet for too long or ran past their deadline; returns how
+    // long the next poll may wait.
+    int EndOverdue() {
         const Clock::time_point now = Clock::now();
         int timeoutMs = kIdlePollMs;
-        std::vector<Job*> stalled;
-        for (const auto& job : jobs) {
-            const double stallSeconds = job->transfer->Limits().stallTimeoutSeconds;
-            if (!job->connected || stallSeconds <= 0) {
-                continue;
-            }
-            const auto deadline =
-                job->lastActivity + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(stallSeconds));
-            if (now >= deadline) {
-                stalled.push_back(job.get());
-                continue;
-            }
+        std::vector<std::pair<Job*, std::string>> overdue;
+        auto waitUntil = [&](Clock::time_point deadline) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
             timeoutMs = std::min<int>(timeoutMs, static_cast<int>(wait.count()));
+        };
+        for (const auto& job : jobs) {
+            const WebLimits& limits = job->transfer->Limits();
+            if (limits.totalTimeoutSeconds > 0) {
+                const auto deadline = job->started + Seconds(limits.totalTimeoutSeconds);
+                if (now >= deadline) {
+                    overdue.emplace_back(job.get(), "Transfer timed out: not finished within " +
+                                                        FormatSeconds(limits.totalTimeoutSeconds) +
+                                                        " seconds");
+                    continue;
+                }
+                waitUntil(deadline);
+            }
+            if (!job->connected || limits.stallTimeoutSeconds <= 0) {
+                continue;
+            }
+            if (auto bytes = SocketBytes(*job); bytes && *bytes != job->socketBytes) {
+                job->socketBytes = *bytes;
+                job->lastActivity = now;
+            }
+            const auto deadline = job->lastActivity + Seconds(limits.stallTimeoutSeconds);
+            if (now >= deadline) {
+                overdue.emplace_back(job.get(), "Transfer stalled: no data received for " +
+                                                    FormatSeconds(limits.stallTimeoutSeconds) +
+                                                    " seconds");
+                continue;
+            }
+            waitUntil(deadline);
         }
-        for (Job* job : stalled) {
-            const double stallSeconds = job->transfer->Limits().stallTimeoutSeconds;
-            End(job, Failure("Transfer stalled: no data received for " +
-                             FormatSeconds(stallSeconds) + " seconds"));
+        for (auto& [job, error] : overdue) {
+            End(job, Failure(std::move(error)));
         }
-        return timeoutMs;
+        return std::max(timeoutMs, 0);
+    }
+
+    static Clock::duration Seconds(double seconds) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     }
 
     void End(Job* job, TransferOutcome outcome) {
@@ -353,12 +410,24 @@ void CurlTransport::GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-CurlTransport::CurlTransport() : m_worker(std::make_unique<Worker>()) {}
+CurlTransport::CurlTransport()
+    : m_worker(std::make_unique<Worker>()), m_files(std::make_unique<FileReader>()) {}
 
-CurlTransport::~CurlTransport() = default;
+CurlTransport::~CurlTransport() {
+    if (!m_worker->Stop()) {
+        // Left running with everything it uses: the process ends before it would.
+        m_worker->thread.detach();
+        [[maybe_unused]] Worker* abandoned = m_worker.release();
+        engine::PromptExit::NoteAbandoned();
+    }
+}
 
 void CurlTransport::Start(std::shared_ptr<Transfer> transfer) {
-    m_worker->Enqueue(std::move(transfer));
+    if (FileReader::IsFileUrl(transfer->Url())) {
+        m_files->Enqueue(std::move(transfer));
+    } else {
+        m_worker->Enqueue(std::move(transfer));
+    }
 }
 
 }  // namespace web

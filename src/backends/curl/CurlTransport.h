@@ -6,8 +6,11 @@
 
 namespace web {
 
-// Runs every transfer on one worker thread that drives a libcurl multi handle. Destroying the
-// transport ends the transfers still in flight as ConnectionError "aborted".
+class FileReader;
+
+// Runs web transfers on one worker thread that drives a libcurl multi handle, and file:// reads on
+// a thread of their own, so neither kind waits behind the other. Destroying the transport ends
+// the transfers still in flight as ConnectionError "aborted".
 class CurlTransport : public WebTransport {
 public:
     // libcurl's global setup is not thread-safe, so it must run before any thread starts. Safe to
@@ -24,6 +27,7 @@ public:
 private:
     struct Worker;
     std::unique_ptr<Worker> m_worker;
+    std::unique_ptr<FileReader> m_files;
 };
 
 }  // namespace web

@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "platform/engine/PromptExit.h"
+
 namespace desktop {
 
-WorkerThread::WorkerThread() : m_thread([this] { Run(); }) {
+WorkerThread::WorkerThread()
+    : m_state(std::make_shared<State>()), m_thread([state = m_state] { Run(*state); }) {
     m_id = m_thread.get_id();
 }
 
@@ -14,55 +17,66 @@ WorkerThread::~WorkerThread() {
 
 bool WorkerThread::Post(std::function<void()> job) {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping)
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->stopping)
             return false;
-        m_jobs.push_back(std::move(job));
+        m_state->jobs.push_back(std::move(job));
     }
-    m_changed.notify_all();
+    m_state->changed.notify_all();
     return true;
 }
 
 void WorkerThread::Shutdown() {
     std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        dropped.swap(m_jobs);
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
+        dropped.swap(m_state->jobs);
     }
-    m_changed.notify_all();
+    m_state->changed.notify_all();
     if (!m_thread.joinable())
         return;
     // A job that drops the last owner of this thread must not wait for itself.
     if (std::this_thread::get_id() == m_id) {
         m_thread.detach();
-    } else {
-        m_thread.join();
+        return;
     }
+    std::unique_lock lock(m_state->mutex);
+    if (!engine::PromptExit::WaitFor(m_state->changed, lock, [this] { return m_state->ended; })) {
+        lock.unlock();
+        m_thread.detach();
+        engine::PromptExit::NoteAbandoned();
+        return;
+    }
+    lock.unlock();
+    m_thread.join();
 }
 
 bool WorkerThread::WaitUntilIdle(std::chrono::milliseconds limit) {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, limit, [this] { return m_jobs.empty() && !m_running; });
+    std::unique_lock lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, limit,
+                                     [this] { return m_state->jobs.empty() && !m_state->running; });
 }
 
-void WorkerThread::Run() {
-    std::unique_lock lock(m_mutex);
+void WorkerThread::Run(State& state) {
+    std::unique_lock lock(state.mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-        if (m_stopping)
+        state.changed.wait(lock, [&state] { return state.stopping || !state.jobs.empty(); });
+        if (state.stopping)
             break;
-        std::function<void()> job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        m_running = true;
+        std::function<void()> job = std::move(state.jobs.front());
+        state.jobs.pop_front();
+        state.running = true;
         lock.unlock();
         job();
         // Destroyed before the thread reports idle, so whatever the job held is given back.
         job = nullptr;
         lock.lock();
-        m_running = false;
-        m_changed.notify_all();
+        state.running = false;
+        state.changed.notify_all();
     }
+    state.ended = true;
+    state.changed.notify_all();
 }
 
 }  // namespace desktop

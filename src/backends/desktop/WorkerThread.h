@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,20 +22,26 @@ public:
 
     // False after Shutdown: the job is dropped.
     bool Post(std::function<void()> job);
-    // Lets the running job finish, drops the waiting ones and joins. Idempotent.
+    // Lets the running job finish, drops the waiting ones and joins. Idempotent. Once the app is
+    // exiting (PromptExit), a job still running at its deadline is left to the process's end.
     void Shutdown();
     // True once nothing is queued or running, false if `limit` passes first.
     bool WaitUntilIdle(std::chrono::milliseconds limit);
     std::thread::id Id() const { return m_id; }
 
 private:
-    void Run();
+    // Shared with the thread, so a thread left running never outlives what it uses.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::function<void()>> jobs;
+        bool running = false;
+        bool stopping = false;
+        bool ended = false;
+    };
+    static void Run(State& state);
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_running = false;
-    bool m_stopping = false;
+    std::shared_ptr<State> m_state;
     std::thread m_thread;
     std::thread::id m_id;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
-// Backend-internal: sound through SDL2_mixer.
+// Backend-internal: sound through SDL's own audio device and WAV reader.
+
+#include <SDL.h>
 
 #include <memory>
 #include <string>
@@ -11,9 +13,14 @@ namespace sdl {
 
 struct Mixer;
 
-// Plays each one-shot on a channel of its own, adding channels when all are busy, so clicks in
-// quick succession overlap. Without a sound card it runs on SDL's silent driver: clips still load
-// and play (and count), only nothing is heard.
+// Reads a WAV file whole, refusing one over the size a one-shot clip could need. The samples are
+// freed with SDL_FreeWAV.
+bool LoadWavFile(const std::string& path, SDL_AudioSpec& spec, Uint8*& samples, Uint32& bytes,
+                 std::string& error);
+
+// Mixes any number of one-shots (up to a cap, where the oldest gives way) into one device, so
+// clicks in quick succession overlap. Without a sound card it runs on SDL's silent driver: clips
+// still load and play (and count), only nothing is heard.
 class SdlAudioDevice final : public audio::AudioDevice {
 public:
     // `silent` goes straight to the silent driver. Null only when not even that one starts.

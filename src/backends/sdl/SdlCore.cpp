@@ -1,6 +1,7 @@
 #include "backends/sdl/SdlCore.h"
 
-#include <SDL_image.h>
+#include <cstdlib>
+
 #include <SDL_ttf.h>
 
 #include "platform/engine/Log.h"
@@ -16,8 +17,6 @@ Core::~Core() {
         SDL_DestroyWindow(window);
     if (surface)
         SDL_FreeSurface(surface);
-    if (m_image)
-        IMG_Quit();
     if (m_ttf)
         TTF_Quit();
     if (m_video)
@@ -30,8 +29,6 @@ bool Core::InitLibraries(std::string& error) {
         return false;
     }
     m_ttf = true;
-    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-    m_image = true;
     // Scaled pictures and text look smooth rather than blocky.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     return true;
@@ -53,6 +50,10 @@ std::shared_ptr<Core> Core::CreateWindowed(const std::string& title, int width, 
         error = std::string("The window can't be opened: ") + SDL_GetError();
         return nullptr;
     }
+    // Without a GPU, Mesa's software GL driver starts a rasterizer thread per core; the UI draws
+    // only frames that changed, and two threads draw them as fast for a quarter of the start-up.
+    // A setting the user made stays.
+    setenv("LP_NUM_THREADS", "2", /*overwrite=*/0);
     Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     core->renderer = SDL_CreateRenderer(core->window, -1, flags);
     core->accelerated = core->renderer != nullptr;

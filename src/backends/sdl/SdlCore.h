@@ -31,7 +31,6 @@ struct Core {
 private:
     bool m_video = false;
     bool m_ttf = false;
-    bool m_image = false;
     bool InitLibraries(std::string& error);
 };
 

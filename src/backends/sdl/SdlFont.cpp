@@ -1,6 +1,12 @@
 #include "backends/sdl/SdlFont.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -13,6 +19,10 @@ namespace {
 constexpr int kPadding = 1;
 constexpr int kFirstSize = 1024;
 constexpr int kLargestSize = 4096;
+// Reserved beyond the outline's box, which can be a pixel short of what antialiasing inks.
+constexpr int kInkMargin = 2;
+// A font file larger than any real one (DejaVu Sans is 740 KB; a full CJK font 20 MB).
+constexpr std::uintmax_t kMaxFontFileBytes = 64u << 20;
 
 std::string Sibling(const std::string& regular, const char* suffix) {
     std::filesystem::path p(regular);
@@ -24,13 +34,65 @@ bool Exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// Mapped rather than read: FreeType touches only the tables it needs, and the pages are the page
+// cache's, shared with every other program using the font.
+std::shared_ptr<FontFile> MapFontFile(const std::string& path, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = fd < 0 ? std::strerror(errno) : "not a regular file";
+        if (fd >= 0)
+            close(fd);
+        return nullptr;
+    }
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (size == 0 || size > kMaxFontFileBytes) {
+        close(fd);
+        error =
+            size == 0 ? "it is empty" : "over " + std::to_string(kMaxFontFileBytes >> 20) + " MiB";
+        return nullptr;
+    }
+    void* data = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (data == MAP_FAILED) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_shared<FontFile>(static_cast<const std::uint8_t*>(data),
+                                      static_cast<size_t>(size));
+}
+
+TTF_Font* OpenFace(const FontFile& file, int pixelSize) {
+    SDL_RWops* source = SDL_RWFromConstMem(file.data, static_cast<int>(file.size));
+    return source ? TTF_OpenFontRW(source, 1, pixelSize) : nullptr;
+}
+
 }  // namespace
+
+FontFile::~FontFile() {
+    munmap(const_cast<std::uint8_t*>(data), size);
+}
+
+// The atlas as the renderer sees it: drawing it first draws the glyphs reserved since.
+class SdlFont::AtlasTexture final : public SdlTexture {
+public:
+    AtlasTexture(std::shared_ptr<Core> core, SdlFont& font, int size)
+        : SdlTexture(std::move(core), nullptr, size, size, "font atlas"), m_font(font) {}
+    SDL_Texture* Prepare() const override { return m_font.DrawPending(); }
+    SDL_Texture* Texture() const { return Get(); }
+    void SetTexture(SDL_Texture* texture) { Adopt(texture); }
+
+private:
+    SdlFont& m_font;
+};
 
 std::shared_ptr<SdlFont> SdlFont::Open(std::shared_ptr<Core> core, const std::string& path,
                                        std::string& error) {
-    TTF_Font* probe = TTF_OpenFont(path.c_str(), 16);
+    std::string why;
+    auto data = MapFontFile(path, why);
+    TTF_Font* probe = data ? OpenFace(*data, 16) : nullptr;
     if (!probe) {
-        error = "Font file '" + path + "' can't be loaded: " + TTF_GetError();
+        error = "Font file '" + path + "' can't be loaded: " + (data ? TTF_GetError() : why);
         return nullptr;
     }
     TTF_CloseFont(probe);
@@ -50,10 +112,7 @@ std::shared_ptr<SdlFont> SdlFont::Open(std::shared_ptr<Core> core, const std::st
     pick(2, {"-Oblique", "-Italic"});
     pick(3, {"-BoldOblique", "-BoldItalic"});
     std::shared_ptr<SdlFont> font(new SdlFont(std::move(core), paths, synthetic));
-    if (!font->m_atlas) {
-        error = "Font atlas for '" + path + "' can't be made: " + SDL_GetError();
-        return nullptr;
-    }
+    font->m_files[0] = std::move(data);
     return font;
 }
 
@@ -63,32 +122,38 @@ SdlFont::SdlFont(std::shared_ptr<Core> core, std::array<std::string, 4> paths,
     ResetAtlas(kFirstSize);
 }
 
+const render::Texture* SdlFont::Atlas() const {
+    return m_atlas.get();
+}
+
 SdlFont::~SdlFont() {
     for (auto& face : m_faces)
         TTF_CloseFont(face->font);
-    if (m_pixels)
-        SDL_FreeSurface(m_pixels);
 }
 
-bool SdlFont::ResetAtlas(int size) {
-    SDL_Surface* pixels =
-        SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Texture* texture = pixels ? SDL_CreateTexture(m_core->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                      SDL_TEXTUREACCESS_STATIC, size, size)
-                                  : nullptr;
-    if (!texture) {
-        if (pixels)
-            SDL_FreeSurface(pixels);
-        return false;
+const FontFile* SdlFont::FileData(size_t slot) {
+    if (!m_files[slot]) {
+        // Faces that share a file share its bytes.
+        for (size_t other = 0; other < m_paths.size(); ++other) {
+            if (m_files[other] && m_paths[other] == m_paths[slot])
+                m_files[slot] = m_files[other];
+        }
     }
-    SDL_FillRect(pixels, nullptr, 0);
-    SDL_UpdateTexture(texture, nullptr, pixels->pixels, pixels->pitch);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    if (m_pixels)
-        SDL_FreeSurface(m_pixels);
-    m_pixels = pixels;
-    m_atlas = std::make_unique<SdlTexture>(m_core, texture, size, size, "font atlas");
+    if (!m_files[slot]) {
+        std::string why;
+        m_files[slot] = MapFontFile(m_paths[slot], why);
+        if (!m_files[slot]) {
+            engine::Log::Error("Font file '" + m_paths[slot] + "' can't be loaded: " + why);
+            return nullptr;
+        }
+    }
+    return m_files[slot].get();
+}
+
+void SdlFont::ResetAtlas(int size) {
+    m_atlas = std::make_unique<AtlasTexture>(m_core, *this, size);
     m_size = size;
+    m_pending.clear();
     // Texel (0, 0) stays clear: placeholders and empty quads point there.
     m_shelfX = 4;
     m_shelfY = 0;
@@ -99,7 +164,65 @@ bool SdlFont::ResetAtlas(int size) {
         face->other.clear();
     }
     ++m_generation;
-    return true;
+}
+
+SDL_Texture* SdlFont::DrawPending() {
+    SDL_Texture* texture = m_atlas->Texture();
+    if (!texture) {
+        texture = SDL_CreateTexture(m_core->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STATIC, m_size, m_size);
+        if (!texture)
+            return nullptr;
+        // Cleared a strip at a time: a whole atlas of zeros would double its memory for a moment.
+        constexpr int kStrip = 64;
+        const std::vector<Uint32> clear(static_cast<size_t>(m_size) * kStrip, 0);
+        for (int y = 0; y < m_size; y += kStrip) {
+            SDL_Rect strip{0, y, m_size, std::min(kStrip, m_size - y)};
+            SDL_UpdateTexture(texture, &strip, clear.data(), m_size * 4);
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        m_atlas->SetTexture(texture);
+    }
+    std::vector<Uint32> pixels;
+    for (const Pending& p : m_pending) {
+        SDL_Surface* rendered =
+            TTF_RenderGlyph32_Blended(p.font, p.codePoint, SDL_Color{255, 255, 255, 255});
+        SDL_Surface* argb =
+            rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (rendered)
+            SDL_FreeSurface(rendered);
+        if (!argb)
+            continue;
+        // The rendered surface has room around the glyph; its inked pixels go to the top left
+        // of the glyph's place, where the outline's box begins.
+        int left = argb->w, top = argb->h, right = -1, bottom = -1;
+        for (int y = 0; y < argb->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+            for (int x = 0; x < argb->w; ++x) {
+                if ((row[x] >> 24) == 0)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        pixels.assign(static_cast<size_t>(p.area.w) * static_cast<size_t>(p.area.h), 0);
+        const int w = std::min(right - left + 1, p.area.w);
+        const int h = std::min(bottom - top + 1, p.area.h);
+        for (int y = 0; y < h; ++y) {
+            const auto* src =
+                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                (top + y) * argb->pitch) +
+                left;
+            std::copy(src, src + w, pixels.begin() + static_cast<std::ptrdiff_t>(y) * p.area.w);
+        }
+        SDL_FreeSurface(argb);
+        SDL_UpdateTexture(texture, &p.area, pixels.data(), p.area.w * 4);
+    }
+    m_pending.clear();
+    return texture;
 }
 
 SdlFont::Face* SdlFont::FaceFor(int pixelSize, render::FontStyle style) {
@@ -110,7 +233,10 @@ SdlFont::Face* SdlFont::FaceFor(int pixelSize, render::FontStyle style) {
             return m_last = face.get();
     }
     auto slot = static_cast<size_t>(style);
-    TTF_Font* font = TTF_OpenFont(m_paths[slot].c_str(), pixelSize);
+    const FontFile* data = FileData(slot);
+    if (!data)
+        return nullptr;
+    TTF_Font* font = OpenFace(*data, pixelSize);
     if (!font) {
         engine::Log::Error("Font file '" + m_paths[slot] + "' can't be loaded: " + TTF_GetError());
         return nullptr;
@@ -196,60 +322,38 @@ int SdlFont::LoadGlyph(Face& face, char32_t c) {
         return kMissing;
     render::Glyph glyph;
     glyph.advance = static_cast<float>(advance);
-    SDL_Surface* rendered = TTF_RenderGlyph32_Blended(face.font, c, SDL_Color{255, 255, 255, 255});
-    SDL_Surface* argb =
-        rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (rendered)
-        SDL_FreeSurface(rendered);
-    if (argb) {
-        // The rendered surface has room around the glyph; keep only its inked pixels.
-        int left = argb->w, right = -1, top = argb->h, bottom = -1;
-        for (int y = 0; y < argb->h; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(
-                static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
-            for (int x = 0; x < argb->w; ++x) {
-                if ((row[x] >> 24) == 0)
-                    continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
+    if (maxX > minX && maxY > minY) {
+        const int w = maxX - minX + kInkMargin;
+        const int h = maxY - minY + kInkMargin;
+        // A glyph that couldn't fit even an empty atlas of the largest size is refused before
+        // it is drawn: drawing it could take gigabytes, and making room would throw every other
+        // glyph away.
+        if (w + kPadding > kLargestSize || h + kPadding > kLargestSize) {
+            if (!m_warnedTooLarge) {
+                m_warnedTooLarge = true;
+                engine::Log::Warning("Glyphs at " + std::to_string(face.pixelSize) +
+                                     " pixels don't fit the font atlas; they are left out");
             }
+            return kMissing;
         }
-        if (right >= left && bottom >= top) {
-            int w = right - left + 1;
-            int h = bottom - top + 1;
-            int ax = 0, ay = 0;
-            if (!Place(w, h, ax, ay)) {
-                // Full: grow, or start over at the largest size. The caller's face pointer stays
-                // valid; only the glyph tables are emptied.
-                if (!ResetAtlas(std::min(m_size * 2, kLargestSize)) || !Place(w, h, ax, ay)) {
-                    SDL_FreeSurface(argb);
-                    return kMissing;
-                }
-            }
-            for (int y = 0; y < h; ++y) {
-                const auto* src =
-                    static_cast<const Uint8*>(argb->pixels) + (top + y) * argb->pitch + left * 4;
-                auto* dst =
-                    static_cast<Uint8*>(m_pixels->pixels) + (ay + y) * m_pixels->pitch + ax * 4;
-                std::memcpy(dst, src, static_cast<size_t>(w) * 4);
-            }
-            SDL_Rect area{ax, ay, w, h};
-            SDL_UpdateTexture(m_atlas->Get(), &area,
-                              static_cast<Uint8*>(m_pixels->pixels) + ay * m_pixels->pitch + ax * 4,
-                              m_pixels->pitch);
-            auto size = static_cast<float>(m_size);
-            glyph.x0 = static_cast<float>(minX);
-            glyph.x1 = static_cast<float>(minX + w);
-            glyph.y1 = static_cast<float>(maxY);
-            glyph.y0 = static_cast<float>(maxY - h);
-            glyph.u0 = static_cast<float>(ax) / size;
-            glyph.v0 = static_cast<float>(ay) / size;
-            glyph.u1 = static_cast<float>(ax + w) / size;
-            glyph.v1 = static_cast<float>(ay + h) / size;
+        int ax = 0, ay = 0;
+        if (!Place(w, h, ax, ay)) {
+            // Full: grow, or start over at the largest size. The caller's face pointer stays
+            // valid; only the glyph tables are emptied.
+            ResetAtlas(std::min(m_size * 2, kLargestSize));
+            if (!Place(w, h, ax, ay))
+                return kMissing;
         }
-        SDL_FreeSurface(argb);
+        m_pending.push_back({face.font, c, SDL_Rect{ax, ay, w, h}});
+        auto size = static_cast<float>(m_size);
+        glyph.x0 = static_cast<float>(minX);
+        glyph.x1 = static_cast<float>(minX + w);
+        glyph.y1 = static_cast<float>(maxY);
+        glyph.y0 = static_cast<float>(maxY - h);
+        glyph.u0 = static_cast<float>(ax) / size;
+        glyph.v0 = static_cast<float>(ay) / size;
+        glyph.u1 = static_cast<float>(ax + w) / size;
+        glyph.v1 = static_cast<float>(ay + h) / size;
     }
     m_glyphs.push_back(glyph);
     return static_cast<int>(m_glyphs.size() - 1);

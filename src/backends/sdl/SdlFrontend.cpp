@@ -62,7 +62,7 @@ public:
         if (!o.headless)
             FitScreenToWindow();
         m_ui = std::make_unique<ui::UiRuntime>(m_engine, m_renderer.get());
-        m_ui->SetDrawEveryFrame(!o.headless);
+        m_ui->SetPresentChanges(!o.headless);
         m_ui->SetResizeHandler(
             [this](int w, int h, std::string& resizeError) { return Resize(w, h, resizeError); });
 
@@ -95,6 +95,7 @@ public:
         if (!o.headless)
             m_inputHook =
                 m_engine.AddFrameHook(engine::FramePhase::Input, [this] { PollEvents(); });
+        m_engine.SetFrameInterval(DisplayFrameInterval());
         return true;
     }
 
@@ -136,6 +137,16 @@ private:
         return SDL_PointInRect(&p, &m_viewport);
     }
 
+    // The display's refresh period; headless runs pretend to a common display.
+    double DisplayFrameInterval() const {
+        constexpr double kCommonRate = 60;
+        SDL_Window* window = m_renderer->GetCore()->window;
+        SDL_DisplayMode mode{};
+        if (window && SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
+            return 1.0 / mode.refresh_rate;
+        return 1.0 / kCommonRate;
+    }
+
     // SDL's window coordinates run down from the top and include the bars; the UI's run up from
     // the screen's lower-left corner.
     ui::Vec2 ToScreen(int x, int y) const {
@@ -153,6 +164,7 @@ private:
         SDL_SetWindowSize(m_renderer->GetCore()->window, width, height);
         // The size-changed event comes in a later frame; the layout follows at once all the same.
         FitScreenToWindow();
+        m_ui->RequestPresent();
         int w = 0, h = 0;
         SDL_GetWindowSize(m_renderer->GetCore()->window, &w, &h);
         if (w != width || h != height) {
@@ -201,6 +213,15 @@ private:
                         FitScreenToWindow();
                     if (e.window.event == SDL_WINDOWEVENT_LEAVE)
                         events.PointerLeft();
+                    if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                        m_engine.SetFrameInterval(DisplayFrameInterval());
+                    // What the window showed may be gone: draw it again even if nothing changed.
+                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                        e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                        e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                        m_ui->RequestPresent();
+                    }
                     break;
                 default:
                     break;

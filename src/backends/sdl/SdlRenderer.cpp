@@ -1,16 +1,17 @@
 #include "backends/sdl/SdlRenderer.h"
 
-#include <SDL_image.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "backends/png/Png.h"
 #include "backends/sdl/SdlFont.h"
 #include "backends/sdl/SdlTexture.h"
 #include "platform/storage/Files.h"
+#include "platform/ui/Resources.h"
 
 namespace sdl {
 
@@ -63,6 +64,20 @@ void SdlRenderer::SetViewport(const SDL_Rect& viewport) {
     m_viewport = viewport;
 }
 
+int SdlRenderer::MaxTextureSide() const {
+    // Phones' GPUs commonly stop at 8192; a picture that size is already 256 MiB of pixels.
+    constexpr int kLargest = 8192;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(m_core->renderer, &info) != 0)
+        return kLargest;
+    int side = kLargest;
+    if (info.max_texture_width > 0)
+        side = std::min(side, info.max_texture_width);
+    if (info.max_texture_height > 0)
+        side = std::min(side, info.max_texture_height);
+    return side;
+}
+
 std::shared_ptr<render::Texture> SdlRenderer::LoadTexture(const std::string& path,
                                                           std::string& error) {
     std::error_code ec;
@@ -70,15 +85,35 @@ std::shared_ptr<render::Texture> SdlRenderer::LoadTexture(const std::string& pat
         error = "Image file '" + path + "' doesn't exist";
         return nullptr;
     }
-    SDL_Texture* texture = IMG_LoadTexture(m_core->renderer, path.c_str());
-    if (!texture) {
-        error = "Image file '" + path + "' can't be loaded: " + IMG_GetError();
+    const png::Limits limits{MaxTextureSide()};
+    png::Picture header;
+    std::string why;
+    if (!png::ReadHeader(path, limits, header, why)) {
+        error = "Image file '" + path + "' can't be loaded: " + why;
         return nullptr;
     }
-    int w = 0, h = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return std::make_shared<SdlTexture>(m_core, texture, w, h,
+    // Decoded when first drawn; a file that breaks after its header draws nothing and is
+    // reported then.
+    auto make = [core = m_core, path, limits]() -> SDL_Texture* {
+        png::Picture picture;
+        std::string why;
+        if (!png::Decode(path, limits, picture, why)) {
+            ui::Resources::ReportError("Image file '" + path + "' can't be loaded: " + why);
+            return nullptr;
+        }
+        SDL_Texture* texture =
+            SDL_CreateTexture(core->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                              picture.width, picture.height);
+        if (!texture) {
+            ui::Resources::ReportError("Image file '" + path +
+                                       "' can't be made a texture: " + SDL_GetError());
+            return nullptr;
+        }
+        SDL_UpdateTexture(texture, nullptr, picture.rgba.data(), picture.width * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        return texture;
+    };
+    return std::make_shared<SdlTexture>(m_core, std::move(make), header.width, header.height,
                                         std::filesystem::path(path).stem().string());
 }
 
@@ -185,9 +220,15 @@ void SdlRenderer::DrawMesh(const render::Mesh& mesh, const render::Texture* text
     if (indexCount == 0)
         return;
     SetClip(clip);
-    const auto* sdlTexture = dynamic_cast<const SdlTexture*>(texture);
-    SDL_RenderGeometry(m_core->renderer, sdlTexture ? sdlTexture->Get() : nullptr,
-                       m_vertices.data(), static_cast<int>(m_vertices.size()), indices, indexCount);
+    SDL_Texture* sdlTexture = nullptr;
+    if (const auto* own = dynamic_cast<const SdlTexture*>(texture)) {
+        sdlTexture = own->Prepare();
+        // A picture that can't be drawn leaves its place empty rather than a white box.
+        if (!sdlTexture)
+            return;
+    }
+    SDL_RenderGeometry(m_core->renderer, sdlTexture, m_vertices.data(),
+                       static_cast<int>(m_vertices.size()), indices, indexCount);
 }
 
 void SdlRenderer::Present() {
@@ -198,42 +239,8 @@ void SdlRenderer::Present() {
     }
 }
 
-namespace {
-
-// The PNG is encoded into memory and then written with every error checked: SDL_image's own file
-// writer ignores failed writes and reports success over an empty or cut-off file.
-SDL_RWops* OpenMemoryWriter(std::vector<std::uint8_t>& bytes) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw)
-        return nullptr;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &bytes;
-    rw->size = [](SDL_RWops* self) -> Sint64 {
-        return static_cast<Sint64>(
-            static_cast<std::vector<std::uint8_t>*>(self->hidden.unknown.data1)->size());
-    };
-    // Appends only; the encoder never seeks back.
-    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
-        const auto size = static_cast<Sint64>(
-            static_cast<std::vector<std::uint8_t>*>(self->hidden.unknown.data1)->size());
-        return offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END) ? size : -1;
-    };
-    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
-        auto* out = static_cast<std::vector<std::uint8_t>*>(self->hidden.unknown.data1);
-        const auto* from = static_cast<const std::uint8_t*>(data);
-        out->insert(out->end(), from, from + size * count);
-        return count;
-    };
-    rw->close = [](SDL_RWops* self) -> int {
-        SDL_FreeRW(self);
-        return 0;
-    };
-    return rw;
-}
-
-}  // namespace
-
+// The PNG is encoded into memory and then written with every error checked, so a failed write
+// never leaves an empty or cut-off picture behind.
 bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
     int w = OutputWidth(), h = OutputHeight();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
@@ -246,15 +253,15 @@ bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
     if (!ok) {
         error = std::string("screenshot: the frame can't be read: ") + SDL_GetError();
     }
-    std::vector<std::uint8_t> png;
-    SDL_RWops* writer = ok ? OpenMemoryWriter(png) : nullptr;
-    if (ok && (!writer || IMG_SavePNG_RW(shot, writer, 1) != 0 || png.empty())) {
-        error = std::string("screenshot: the picture can't be encoded: ") + IMG_GetError();
+    std::vector<std::uint8_t> encoded;
+    if (std::string why; ok && !png::EncodeRgb(w, h, static_cast<const std::uint8_t*>(shot->pixels),
+                                               shot->pitch, encoded, why)) {
+        error = "screenshot: the picture can't be encoded: " + why;
         ok = false;
     }
     SDL_FreeSurface(shot);
     std::error_code ec;
-    if (ok && !engine::Files::WriteAllBytes(path, png, &ec)) {
+    if (ok && !engine::Files::WriteAllBytes(path, encoded, &ec)) {
         error = "screenshot: '" + path + "' can't be written: " + ec.message();
         // No half-written picture stays behind to be taken for a screenshot.
         if (engine::Files::Exists(path))

@@ -43,6 +43,8 @@ public:
     bool SaveScreenshot(const std::string& path, std::string& error) override;
 
     const std::shared_ptr<Core>& GetCore() const { return m_core; }
+    // The largest picture side a texture may have.
+    int MaxTextureSide() const;
 
 private:
     void SetClip(const std::optional<ui::Rect>& clip);

@@ -5,24 +5,18 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "backends/sdl/SdlAudioDevice.h"
 #include "platform/engine/Engine.h"
 
 namespace sdl {
 
 std::shared_ptr<audio::AudioClip> SilentAudioDevice::LoadClip(const std::string& path,
                                                               std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "Sound file '" + path + "' doesn't exist";
-        return nullptr;
-    }
     SDL_AudioSpec spec;
     Uint8* samples = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &samples, &bytes)) {
-        error = "Sound file '" + path + "' can't be loaded: " + SDL_GetError();
+    if (!LoadWavFile(path, spec, samples, bytes, error))
         return nullptr;
-    }
     SDL_FreeWAV(samples);
     const double frameBytes = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8.0);
     const float length =

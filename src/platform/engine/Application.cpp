@@ -1,5 +1,6 @@
 #include "platform/engine/Application.h"
 
+#include <atomic>
 #include <memory>
 
 #include "platform/engine/Log.h"
@@ -18,6 +19,10 @@ struct AppState {
     std::vector<std::string> opened;
     std::unique_ptr<PlayerPrefs> prefs;
 };
+
+// Apart from the rest: a signal handler may set it at any moment.
+std::atomic<bool> s_quitFromSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 AppState& State() {
     static AppState state;
@@ -64,17 +69,40 @@ void Application::SetAssetsPath(std::string path) {
 }
 
 std::string Application::AssetsUrl(const std::string& relative) {
-    return "file://" + State().assetsPath + "/" + relative;
+    // Every byte but the unreserved ones and '/' is escaped, so a folder named "a b", "a#b" or
+    // "a%41" reads as itself.
+    const std::string path = State().assetsPath + "/" + relative;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    url.reserve(url.size() + path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (unreserved || c == '/') {
+            url.push_back(c);
+        } else {
+            url.push_back('%');
+            url.push_back(kHex[byte >> 4]);
+            url.push_back(kHex[byte & 0xF]);
+        }
+    }
+    return url;
 }
 
 void Application::Quit() {
     State().quit = true;
 }
+void Application::QuitFromSignal() noexcept {
+    s_quitFromSignal.store(true, std::memory_order_relaxed);
+}
 bool Application::IsQuitRequested() {
-    return State().quit;
+    return State().quit || s_quitFromSignal.load(std::memory_order_relaxed);
 }
 void Application::ResetQuit() {
     State().quit = false;
+    s_quitFromSignal.store(false, std::memory_order_relaxed);
 }
 
 void Application::OpenUrl(const std::string& url) {

@@ -22,7 +22,8 @@ public:
 
     static const std::string& PersistentDataPath();
     static void SetPersistentDataPath(std::string path);
-    // The read-only asset folder, read through web requests as a file:// address.
+    // The read-only asset folder, read through web requests as a file:// address; AssetsUrl
+    // percent-encodes the path.
     static const std::string& AssetsPath();
     static void SetAssetsPath(std::string path);
     static std::string AssetsUrl(const std::string& relative);
@@ -33,6 +34,8 @@ public:
 
     // Asks the frame loop to end after the current frame.
     static void Quit();
+    // The same from a signal handler (async-signal-safe).
+    static void QuitFromSignal() noexcept;
     static bool IsQuitRequested();
     static void ResetQuit();
 

@@ -81,10 +81,27 @@ void Engine::KeepPace() {
         std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
 }
 
+void Engine::WaitForFrameStart() {
+    if (m_frameInterval <= 0 || m_clock->IsFixedStep())
+        return;
+    double now = RealSeconds();
+    if (m_nextFrameStart > now) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(m_nextFrameStart - now));
+        now = RealSeconds();
+    }
+    // Frames keep their cadence; one that comes too late (a long frame, a blocking present)
+    // starts a new cadence instead of rushing to catch up.
+    m_nextFrameStart = now - m_nextFrameStart < m_frameInterval ? m_nextFrameStart + m_frameInterval
+                                                                : now + m_frameInterval;
+}
+
 void Engine::RunUntilQuit(std::uint64_t maxFrames) {
     std::uint64_t frames = 0;
     while (!Application::IsQuitRequested() && (maxFrames == 0 || frames < maxFrames)) {
         KeepPace();
+        WaitForFrameStart();
+        if (Application::IsQuitRequested())
+            break;
         RunFrame();
         ++frames;
     }

@@ -38,6 +38,12 @@ public:
     // Runs frames of the fixed clock until `seconds` of game time have passed.
     void RunFor(double seconds);
 
+    // A real-time loop starts a frame at most this often and sleeps in between, so a window runs
+    // at the display's rate without spinning (0: as fast as it can). Fixed-step loops ignore it:
+    // their game time doesn't depend on the wall clock.
+    void SetFrameInterval(double seconds) { m_frameInterval = seconds; }
+    double FrameInterval() const { return m_frameInterval; }
+
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
     void RemoveFrameHook(int token);
 
@@ -53,6 +59,7 @@ private:
     };
     void RunHooks(FramePhase phase);
     void KeepPace();
+    void WaitForFrameStart();
 
     std::unique_ptr<Clock> m_clock;
     Scene m_scene;
@@ -64,6 +71,8 @@ private:
     bool m_pacing = false;
     double m_paceGameStart = 0;
     double m_paceRealStart = 0;
+    double m_frameInterval = 0;
+    double m_nextFrameStart = 0;
 };
 
 // Scaled game time of the current engine.

@@ -49,7 +49,14 @@ using VertexList = std::vector<Vertex, UnwrittenOnResize<Vertex>>;
 // a quad, in the order top-left, top-right, bottom-right, bottom-left; text relies on that order.
 class Mesh {
 public:
+    Mesh() : m_version(NextVersion()) {}
+
+    // Changes with every edit, and no two meshes of a process share one: a frame whose draws
+    // name the same versions as the last one presented looks the same.
+    std::uint64_t Version() const { return m_version; }
+
     void Clear() {
+        Touch();
         m_vertices.clear();
         m_indices.clear();
     }
@@ -60,11 +67,16 @@ public:
     }
     void SetVertex(int index, const Vertex& vertex) {
         assert(index >= 0 && index < VertexCount() && "Mesh::SetVertex: index out of range");
+        Touch();
         m_vertices[static_cast<size_t>(index)] = vertex;
     }
-    void AddVertex(const Vertex& vertex) { m_vertices.push_back(vertex); }
+    void AddVertex(const Vertex& vertex) {
+        Touch();
+        m_vertices.push_back(vertex);
+    }
     void AddQuad(const Vertex& topLeft, const Vertex& topRight, const Vertex& bottomRight,
                  const Vertex& bottomLeft) {
+        Touch();
         m_vertices.push_back(topLeft);
         m_vertices.push_back(topRight);
         m_vertices.push_back(bottomRight);
@@ -72,6 +84,7 @@ public:
     }
     // Switches the mesh to explicit triangles; a mesh that adds any must add all of them.
     void AddTriangle(int a, int b, int c) {
+        Touch();
         m_indices.push_back(static_cast<std::uint32_t>(a));
         m_indices.push_back(static_cast<std::uint32_t>(b));
         m_indices.push_back(static_cast<std::uint32_t>(c));
@@ -80,12 +93,24 @@ public:
 
     bool HasTriangles() const { return !m_indices.empty(); }
     const VertexList& Vertices() const { return m_vertices; }
-    VertexList& MutableVertices() { return m_vertices; }
+    // Counts as an edit: write through it only until the next frame is drawn.
+    VertexList& MutableVertices() {
+        Touch();
+        return m_vertices;
+    }
     const std::vector<std::uint32_t>& Indices() const { return m_indices; }
 
 private:
+    // Meshes live on the main thread only.
+    static std::uint64_t NextVersion() {
+        static std::uint64_t s_last = 0;
+        return ++s_last;
+    }
+    void Touch() { m_version = NextVersion(); }
+
     VertexList m_vertices;
     std::vector<std::uint32_t> m_indices;
+    std::uint64_t m_version;
 };
 
 }  // namespace render

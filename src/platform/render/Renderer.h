@@ -16,6 +16,7 @@ namespace render {
 struct DrawTransform {
     ui::Vec2 origin;
     float scale = 1;
+    friend bool operator==(const DrawTransform&, const DrawTransform&) = default;
 };
 
 // Draws meshes into a frame. The window's renderer presents to the screen; the headless one draws

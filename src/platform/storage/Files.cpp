@@ -25,6 +25,12 @@ bool Fail(std::error_code* error, std::error_code code) {
     return false;
 }
 
+class NotRegularFileCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "files"; }
+    std::string message(int) const override { return "not a regular file"; }
+};
+
 // Closes on scope exit so every early return releases the descriptor.
 class FileDescriptor {
 public:
@@ -125,17 +131,39 @@ bool Files::CreateDirectory(const fs::path& path, std::error_code* error) {
     return true;
 }
 
+std::error_code Files::NotRegularFile() {
+    static const NotRegularFileCategory category;
+    return {1, category};
+}
+
 std::optional<std::vector<std::uint8_t>> Files::ReadAllBytes(const fs::path& path,
-                                                             std::error_code* error) {
-    FileDescriptor fd(OpenRetrying(path.c_str(), O_RDONLY));
+                                                             std::error_code* error,
+                                                             std::size_t maxBytes) {
+    // Non-blocking, so opening a FIFO with no writer returns at once instead of waiting for one.
+    FileDescriptor fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
     if (!fd.IsOpen()) {
         Fail(error, LastError());
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes;
     struct stat info {};
-    if (::fstat(fd.Get(), &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd.Get(), &info) != 0) {
+        Fail(error, LastError());
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        Fail(error, std::make_error_code(std::errc::is_a_directory));
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        Fail(error, NotRegularFile());
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        Fail(error, std::make_error_code(std::errc::file_too_large));
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t buffer[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
@@ -145,6 +173,11 @@ std::optional<std::vector<std::uint8_t>> Files::ReadAllBytes(const fs::path& pat
             if (errno == EINTR)
                 continue;
             Fail(error, LastError());
+            return std::nullopt;
+        }
+        // A file that grows while it is read is still held to the limit.
+        if (static_cast<std::size_t>(n) > maxBytes - bytes.size()) {
+            Fail(error, std::make_error_code(std::errc::file_too_large));
             return std::nullopt;
         }
         bytes.insert(bytes.end(), buffer, buffer + n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,8 +24,15 @@ public:
     static bool CreateDirectory(const std::filesystem::path& path,
                                 std::error_code* error = nullptr);
 
+    // Reads only a regular file (after symlinks): a folder fails with is_a_directory, a FIFO, a
+    // device or a socket with NotRegularFile(), without ever waiting on it. A file of more than
+    // `maxBytes` fails with file_too_large, and no more than that is read.
     static std::optional<std::vector<std::uint8_t>> ReadAllBytes(const std::filesystem::path& path,
-                                                                 std::error_code* error = nullptr);
+                                                                 std::error_code* error = nullptr,
+                                                                 std::size_t maxBytes = SIZE_MAX);
+
+    // The error of a read refused because the path is not a regular file or folder.
+    static std::error_code NotRegularFile();
 
     // Replaces the file in place; the parent folder must exist. A crash can leave it half written.
     static bool WriteAllBytes(const std::filesystem::path& path,

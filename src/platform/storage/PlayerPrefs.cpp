@@ -4,11 +4,13 @@
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/engine/Log.h"
+#include "platform/json/JsonUtility.h"
 #include "platform/storage/Files.h"
 
 namespace engine {
@@ -38,6 +40,9 @@ std::string FreeCorruptName(const std::string& path) {
 
 // Returns an empty string when the bytes form a JSON object, else why they do not.
 std::string ParseObject(const std::vector<std::uint8_t>& bytes, nlohmann::json& document) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (JsonUtility::NestsDeeperThan(text, PlayerPrefs::kMaxDepth))
+        return "nested deeper than " + std::to_string(PlayerPrefs::kMaxDepth) + " levels";
     try {
         document = nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::parse_error& e) {
@@ -58,8 +63,11 @@ PlayerPrefs::PlayerPrefs(std::string filePath) : m_filePath(std::move(filePath))
 void PlayerPrefs::Load() {
     m_values.clear();
     std::error_code readError;
-    auto bytes = Files::ReadAllBytes(m_filePath, &readError);
-    if (!bytes) {
+    auto bytes = Files::ReadAllBytes(m_filePath, &readError, kMaxFileBytes);
+    std::string reason;
+    if (!bytes && readError == std::errc::file_too_large) {
+        reason = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+    } else if (!bytes) {
         if (readError == std::errc::no_such_file_or_directory)
             return;
         Log::Warning("PlayerPrefs: could not read " + m_filePath + " (" + readError.message() +
@@ -68,7 +76,9 @@ void PlayerPrefs::Load() {
     }
 
     nlohmann::json document;
-    if (std::string reason = ParseObject(*bytes, document); !reason.empty()) {
+    if (reason.empty())
+        reason = ParseObject(*bytes, document);
+    if (!reason.empty()) {
         std::string aside = FreeCorruptName(m_filePath);
         std::error_code moveError;
         fs::rename(m_filePath, aside, moveError);
@@ -137,6 +147,12 @@ bool PlayerPrefs::Save() {
         document[key] = value;
     std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     text.push_back('\n');
+    if (text.size() > kMaxFileBytes) {
+        Log::Error("PlayerPrefs: could not save " + m_filePath + ": the values take " +
+                   std::to_string(text.size()) + " bytes, more than the " +
+                   std::to_string(kMaxFileBytes) + " a prefs file may hold");
+        return false;
+    }
 
     if (!Files::WriteAllBytesAtomic(path, std::vector<std::uint8_t>(text.begin(), text.end()),
                                     &ec)) {

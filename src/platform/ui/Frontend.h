@@ -39,8 +39,8 @@ struct FrontendOptions {
 // The desktop's window (or headless surface), pointer input, fonts, images, sound and the
 // localization tables, wired into an engine's frames: input is polled in the input phase
 // (presses and releases go through the UI hit test), the layout pass runs every frame, and a
-// window draws and presents every frame. Closing the window asks the app to quit. Destroy the
-// front end before the engine.
+// window presents the frames that changed. A real-time loop runs at the display's rate (60 Hz
+// headless). Closing the window asks the app to quit. Destroy the front end before the engine.
 class Frontend {
 public:
     // Null with `error` set when the window, the default font or the localization tables can't be

@@ -408,7 +408,10 @@ void TextGenerator::FindTags(std::u32string_view text, const TextSettings& setti
 
 const TextGenerator::Metrics& TextGenerator::MetricsFor(const Style& style,
                                                         const TextSettings& settings) {
-    int pixelSize = std::max(1, static_cast<int>(std::lround(style.size * settings.pixelsPerUnit)));
+    // Clamped before rounding: a size tag may ask for 1e30 pixels.
+    const float asked = style.size * settings.pixelsPerUnit;
+    const int pixelSize = static_cast<int>(
+        std::lround(std::isfinite(asked) ? std::clamp(asked, 1.0f, float(kMaxPixelSize)) : 1.0f));
     render::FontStyle fontStyle = render::CombineStyle(style.bold, style.italic);
     for (const Metrics& m : m_metrics) {
         if (m.pixelSize == pixelSize && m.style == fontStyle)

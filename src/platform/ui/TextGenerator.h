@@ -97,9 +97,12 @@ struct LinkInfo {
 // is unknown, malformed or not closed in order is laid out as text. Characters that are not drawn
 // (spaces, line breaks, tags, code points the font lacks) get zero-size quads at the pen. Lines
 // that don't fit a truncating rectangle are left out with all their characters. Reuse one
-// generator: it keeps its buffers.
+// generator: it keeps its buffers. Glyphs are drawn at most kMaxPixelSize pixels high: text asked
+// larger is laid out at that size, so one size tag can't make a glyph of gigabytes.
 class TextGenerator {
 public:
+    static constexpr int kMaxPixelSize = 1024;
+
     struct Tag;  // the generator's own: one parsed tag
 
     TextGenerator();

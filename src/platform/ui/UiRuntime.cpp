@@ -25,10 +25,16 @@ UiRuntime::UiRuntime(engine::Engine& engine, render::Renderer* renderer)
         m_events.UpdateHover(m_frame);
     }));
     m_hooks.push_back(engine.AddFrameHook(engine::FramePhase::Render, [this] {
-        if (!m_drawEveryFrame || !m_renderer)
+        if (!m_presentChanges || !m_renderer)
             return;
-        Draw();
+        BuildDrawList(m_next);
+        if (!m_presentRequested && m_next == m_presented)
+            return;
+        Replay(m_next);
         m_renderer->Present();
+        std::swap(m_next, m_presented);
+        m_presentRequested = false;
+        ++m_presents;
     }));
 }
 
@@ -62,24 +68,32 @@ void UiRuntime::RunLayout() {
     }
 }
 
-void UiRuntime::Draw() {
+void UiRuntime::BuildDrawList(DrawList& list) const {
+    list.commands.clear();
     if (!m_renderer)
         return;
+    list.width = m_renderer->OutputWidth();
+    list.height = m_renderer->OutputHeight();
     Camera* camera = Camera::Main();
-    m_renderer->BeginFrame(camera ? camera->BackgroundColor() : Color{0, 0, 0, 1});
+    list.clear = camera ? camera->BackgroundColor() : Color{0, 0, 0, 1};
     for (const CanvasLayer& layer : m_frame) {
         for (const DrawItem& item : layer.items) {
             Graphic* g = item.graphic;
             float alpha = item.groupAlpha * g->GetAlpha();
-            if (alpha <= 0 || g->GetMesh().VertexCount() == 0)
+            const render::Mesh& mesh = g->GetMesh();
+            if (alpha <= 0 || mesh.VertexCount() == 0)
                 continue;
-            render::DrawTransform transform{item.pivot * item.scale, item.scale};
-            std::optional<Rect> clip;
+            DrawCommand& command = list.commands.emplace_back();
+            command.mesh = &mesh;
+            command.meshVersion = mesh.Version();
+            command.texture = g->MainTexture();
+            command.textureId = command.texture ? command.texture->Id() : 0;
+            command.transform = {item.pivot * item.scale, item.scale};
+            command.alpha = alpha;
             if (item.clipped) {
-                clip = Rect{item.clip.x * item.scale, item.clip.y * item.scale,
-                            item.clip.width * item.scale, item.clip.height * item.scale};
+                command.clip = Rect{item.clip.x * item.scale, item.clip.y * item.scale,
+                                    item.clip.width * item.scale, item.clip.height * item.scale};
             }
-            m_renderer->DrawMesh(g->GetMesh(), g->MainTexture(), transform, alpha, clip);
         }
     }
 }
@@ -90,6 +104,19 @@ bool UiRuntime::Resize(int width, int height, std::string& error) {
         return false;
     }
     return m_resize(width, height, error);
+}
+
+void UiRuntime::Replay(const DrawList& list) {
+    m_renderer->BeginFrame(list.clear);
+    for (const DrawCommand& c : list.commands)
+        m_renderer->DrawMesh(*c.mesh, c.texture, c.transform, c.alpha, c.clip);
+}
+
+void UiRuntime::Draw() {
+    if (!m_renderer)
+        return;
+    BuildDrawList(m_next);
+    Replay(m_next);
 }
 
 bool UiRuntime::Screenshot(const std::string& path, std::string& error) {

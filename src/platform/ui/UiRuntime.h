@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,35 @@ namespace ui {
 
 class Graphic;
 
+// One call to the renderer, with what identifies its content: a frame whose calls equal the
+// last presented frame's shows the same pixels.
+struct DrawCommand {
+    const render::Mesh* mesh = nullptr;
+    std::uint64_t meshVersion = 0;
+    const render::Texture* texture = nullptr;
+    std::uint64_t textureId = 0;
+    render::DrawTransform transform;
+    float alpha = 1;
+    std::optional<Rect> clip;
+    friend bool operator==(const DrawCommand&, const DrawCommand&) = default;
+};
+
+// Everything a frame sends to the renderer, in order.
+struct DrawList {
+    int width = 0;
+    int height = 0;
+    Color clear;
+    std::vector<DrawCommand> commands;
+    friend bool operator==(const DrawList&, const DrawList&) = default;
+};
+
 // The UI's share of every frame, hooked into an engine: the layout pass (rectangles, then the mesh
 // passes of graphics that are dirty or resized, then content fitters) and, when asked for, drawing.
-// An idle frame walks the rectangles and lays out no text. One runtime is current at a time; the
-// script's pointer and screenshot commands use it.
+// An idle frame walks the rectangles and lays out no text. A window presents a frame only when its
+// draw list differs from the last one presented (or a present is asked for: the window was
+// exposed or resized), so whatever changes what is drawn (a tween, a text, an alpha, a new
+// picture) shows without telling anyone, and an unchanged screen costs no drawing at all. One
+// runtime is current at a time; the script's pointer and screenshot commands use it.
 class UiRuntime {
 public:
     // `renderer` may be null (nothing is drawn; screenshots fail). Destroy the runtime before the
@@ -33,12 +60,18 @@ public:
 
     static UiRuntime* Current();
 
-    // A window draws and presents every frame; headless runs draw only for screenshots.
-    void SetDrawEveryFrame(bool value) { m_drawEveryFrame = value; }
+    // A window presents the frames that changed; headless runs draw only for screenshots.
+    void SetPresentChanges(bool value) { m_presentChanges = value; }
+    // The next frame is presented even if nothing in it changed.
+    void RequestPresent() { m_presentRequested = true; }
+    // Frames presented so far.
+    std::uint64_t PresentCount() const { return m_presents; }
 
     void RunLayout();
     // Draws the current frame, not presenting it.
     void Draw();
+    // What Draw would send to the renderer.
+    void BuildDrawList(DrawList& list) const;
     // Lays out, draws and writes the frame as a PNG file.
     bool Screenshot(const std::string& path, std::string& error);
 
@@ -53,13 +86,19 @@ public:
     render::Renderer* Renderer() const { return m_renderer; }
 
 private:
+    void Replay(const DrawList& list);
+
     engine::Engine& m_engine;
     render::Renderer* m_renderer;
     EventSystem m_events;
     UiFrame m_frame;
     std::vector<engine::Handle<Graphic>> m_resized;
     std::vector<int> m_hooks;
-    bool m_drawEveryFrame = false;
+    DrawList m_next;
+    DrawList m_presented;
+    std::uint64_t m_presents = 0;
+    bool m_presentChanges = false;
+    bool m_presentRequested = true;
     ResizeHandler m_resize;
 };
 

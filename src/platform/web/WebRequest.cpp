@@ -17,7 +17,31 @@ bool IsSchemeChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
 
+// The tighter of two limits, where zero means none.
+template <class T>
+T Tighter(T platform, T own) {
+    if (own <= 0)
+        return platform;
+    return platform > 0 ? std::min(platform, own) : own;
+}
+
 }  // namespace
+
+const char* Describe(WebResult result) {
+    switch (result) {
+        case WebResult::InProgress:
+            return "in progress";
+        case WebResult::Success:
+            return "success";
+        case WebResult::ConnectionError:
+            return "connection error";
+        case WebResult::ProtocolError:
+            return "protocol error";
+        case WebResult::DataProcessingError:
+            return "data-processing error";
+    }
+    return "unknown result";
+}
 
 Transfer::Transfer(std::string url, WebLimits limits) : m_url(std::move(url)), m_limits(limits) {
     m_pending.emplace();
@@ -36,6 +60,14 @@ void Transfer::Finish(TransferOutcome outcome) {
     // Released before the done flag, so whoever sees the result also sees no pending work.
     m_pending.reset();
     m_done.store(true, std::memory_order_release);
+    // Taken after the store, so a waiter that saw "not done" under the lock is already waiting.
+    std::lock_guard lock(m_waitMutex);
+    m_doneChanged.notify_all();
+}
+
+void Transfer::WaitDone() const {
+    std::unique_lock lock(m_waitMutex);
+    m_doneChanged.wait(lock, [this] { return IsDone(); });
 }
 
 float Transfer::Progress() const {
@@ -72,7 +104,10 @@ void WebRequest::SendWebRequest() {
     if (m_transfer) {
         return;
     }
-    m_transfer = std::make_shared<Transfer>(m_url, GetLimits());
+    WebLimits limits = GetLimits();
+    limits.totalTimeoutSeconds = Tighter(limits.totalTimeoutSeconds, m_timeoutSeconds);
+    limits.maxBodyBytes = Tighter(limits.maxBodyBytes, m_maxBodyBytes);
+    m_transfer = std::make_shared<Transfer>(m_url, limits);
     if (auto transport = GetTransport()) {
         transport->Start(m_transfer);
     } else {
@@ -116,6 +151,11 @@ float WebRequest::DownloadProgress() const {
 
 engine::Until WebRequest::Wait() const {
     return engine::Until{[self = shared_from_this()] { return self->IsDone(); }};
+}
+
+void WebRequest::WaitBlocking() const {
+    if (m_transfer)
+        m_transfer->WaitDone();
 }
 
 void SetTransport(std::shared_ptr<WebTransport> transport) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,12 +18,17 @@ namespace web {
 
 enum class WebResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
+// "connection error", "protocol error", ...: for log lines that name a request's result class.
+const char* Describe(WebResult result);
+
 // Values of zero or less switch the timeout off (curl's own connect default then applies).
 struct WebLimits {
     double connectTimeoutSeconds = 10;
     // Longest wait for the next byte once connected, so a dead server cannot hold a request.
     double stallTimeoutSeconds = 20;
     std::size_t maxBodyBytes = 512u << 20;
+    // Longest a request may take from start to end, however steadily its bytes arrive.
+    double totalTimeoutSeconds = 0;
 };
 
 struct TransferOutcome {
@@ -50,6 +57,8 @@ public:
 
     // Request side.
     bool IsDone() const { return m_done.load(std::memory_order_acquire); }
+    // Blocks the calling thread, without spinning, until the transfer has ended.
+    void WaitDone() const;
     const TransferOutcome& Outcome() const { return m_outcome; }  // only once IsDone()
     float Progress() const;
 
@@ -61,6 +70,8 @@ private:
     std::atomic<std::uint64_t> m_expected{0};
     std::atomic<bool> m_finishing{false};
     std::atomic<bool> m_done{false};
+    mutable std::mutex m_waitMutex;
+    mutable std::condition_variable m_doneChanged;
     TransferOutcome m_outcome;
 };
 
@@ -83,6 +94,11 @@ public:
     // Not sent yet. A URL without "scheme://" is taken as a host and gets "http://".
     static std::shared_ptr<WebRequest> Get(std::string url);
 
+    // Limits of this request, tighter than the platform's; zero keeps the platform's. Set them
+    // before sending.
+    void SetTimeout(double seconds) { m_timeoutSeconds = seconds; }
+    void SetMaxBodyBytes(std::size_t bytes) { m_maxBodyBytes = bytes; }
+
     // Uses the transport and limits in force at this call. A second call does nothing.
     void SendWebRequest();
 
@@ -97,11 +113,15 @@ public:
 
     // Keeps the request alive while a frame task waits on it. Never ready before it is sent.
     engine::Until Wait() const;
+    // Blocks the calling thread until the request has ended; returns at once if it was never sent.
+    void WaitBlocking() const;
 
 private:
     const TransferOutcome* Done() const;
 
     const std::string m_url;
+    double m_timeoutSeconds = 0;
+    std::size_t m_maxBodyBytes = 0;
     std::shared_ptr<Transfer> m_transfer;
 };
 

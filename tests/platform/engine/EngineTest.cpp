@@ -2,6 +2,7 @@
 
 #include "EngineTestSupport.h"
 #include "core/DoWithDelay.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/ExternalWork.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Button.h"
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -572,6 +574,70 @@ TEST(FrameTasks, WaitStartedInAPerFrameStepLastsItsFullLength) {
     t.engine.RunFor(1.0);
     ASSERT_GE(starter->startedAt, 0);
     EXPECT_NEAR(starter->ranAt - starter->startedAt, 0.5, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct QuitAfter : engine::Component {
+    ENGINE_COMPONENT(QuitAfter)
+    double seconds = 0;
+    int updates = 0;
+    void OnUpdate() override {
+        ++updates;
+        if (engine::Time::Now() >= seconds)
+            engine::Application::Quit();
+    }
+};
+
+// A real-time loop sleeps between frames instead of spinning, and keeps real time as its game
+// time; a fixed-step loop ignores the interval.
+TEST(FramePacing, ARealTimeLoopSleepsToItsIntervalAndAFixedStepLoopDoesNot) {
+    {
+        engine::Engine engine(std::make_unique<engine::RealClock>());
+        engine.SetFrameInterval(0.02);
+        auto* quit = engine.GetScene().CreateObject("Q").AddComponent<QuitAfter>();
+        quit->seconds = 0.3;
+        const double cpu = ThreadCpuSeconds();
+        engine.RunUntilQuit();
+        // Upper bounds only: a busy machine gives fewer frames and no more CPU.
+        EXPECT_LE(quit->updates, 17) << "0.3 s at 50 frames a second";
+        EXPECT_LT(ThreadCpuSeconds() - cpu, 0.15) << "the loop waited by sleeping";
+        EXPECT_GE(engine.Time(), 0.3);
+    }
+    {
+        engine::Engine engine(std::make_unique<engine::FixedStepClock>(0.02));
+        engine.SetFrameInterval(1.0);
+        auto start = std::chrono::steady_clock::now();
+        engine.RunFor(0.4);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+        EXPECT_EQ(engine.FrameCount(), 20u);
+    }
+}
+
+TEST(FramePacing, ASignalsQuitEndsTheLoopBeforeTheNextFrame) {
+    engine::Engine engine(std::make_unique<engine::RealClock>());
+    engine.SetFrameInterval(0.01);
+    auto* quit = engine.GetScene().CreateObject("Q").AddComponent<QuitAfter>();
+    quit->seconds = 1e9;
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        engine::Application::QuitFromSignal();
+    });
+    auto start = std::chrono::steady_clock::now();
+    engine.RunUntilQuit();
+    signaller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(engine::Application::IsQuitRequested());
+    engine::Application::ResetQuit();
+    EXPECT_FALSE(engine::Application::IsQuitRequested());
 }
 
 }  // namespace

@@ -77,4 +77,90 @@ TEST(JsonUtility, TheErrorNamesWhatCameInsteadButNeverQuotesTheText) {
     EXPECT_EQ(result.error.find("secret-value"), std::string::npos);
 }
 
+// What couldn't be used is reported by field name, in field order, once per field.
+TEST(JsonUtility, NamesTheFieldsItCouldNotUse) {
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* text;
+        Names wrongKind;
+        Names misspelt;
+    } cases[] = {
+        {R"({"text": "new", "flag": true, "count": 2, "ratio": 1})", {}, {}},
+        {R"({"text": 5, "other": null, "flag": "yes", "count": 1.5, "ratio": "x"})",
+         {"text", "other", "flag", "count", "ratio"},
+         {}},
+        {R"({"count": 99999999999, "ratio": 1e300})", {"count", "ratio"}, {}},
+        // A key off by a letter or by case, and only where the exact key is missing.
+        {R"({"Text": "a", "othr": "b", "ratios": 2, "FLAG": true})",
+         {},
+         {"text", "other", "flag", "ratio"}},
+        {R"({"text": "a", "Text": "b"})", {}, {}},
+        // Short names allow one slip, and the same stray key counts once per field.
+        {R"({"txet": "a", "cnt": 1, "unrelated": "c"})", {}, {}},
+        {R"({"list": "not a list"})", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Record record;
+        auto result = engine::JsonUtility::FromJsonOverwrite(c.text, record);
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(result.wrongKindFields, c.wrongKind);
+        EXPECT_EQ(result.misspeltFields, c.misspelt);
+    }
+}
+
+TEST(JsonUtility, TextsOverTheLimitsChangeNothing) {
+    const std::string object = R"({"text": "new"})";
+    const struct {
+        const char* name;
+        std::string text;
+        engine::JsonLimits limits;
+        const char* error;  // empty: applies
+    } cases[] = {
+        {"at the size limit", object, {object.size(), 64}, ""},
+        {"over the size limit", object, {object.size() - 1, 64}, "larger than 14 bytes"},
+        {"at the depth limit", R"({"text": "new", "x": [[{}]]})", {0, 4}, ""},
+        {"over the depth limit",
+         R"({"text": "new", "x": [[{"y": []}]]})",
+         {0, 4},
+         "nested deeper than 4 levels"},
+        {"brackets inside texts don't count", R"({"text": "new", "x": "[[[[\"{{{{"})", {0, 1}, ""},
+        {"the default depth",
+         "{\"text\": \"new\", \"x\": " + std::string(64, '[') + std::string(64, ']') + "}",
+         {},
+         "nested deeper than 64 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record record;
+        auto result = engine::JsonUtility::FromJsonOverwrite(c.text, record, c.limits);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.ok, *c.error == '\0');
+        EXPECT_EQ(record.text, result.ok ? "new" : "t");
+    }
+}
+
+TEST(JsonUtility, NestingDepthSkipsStringsAndToleratesBrokenText) {
+    const struct {
+        std::string text;
+        int depth;  // the deepest nesting
+    } cases[] = {
+        {"", 0},
+        {"{}", 1},
+        {R"([{"a": [1, {"b": []}]}, []])", 5},
+        {R"(["]]]]", "[[[[", "\"[[[["])", 1},
+        {R"(["\\", [[]]])", 3},
+        {std::string(100000, '['), 100000},
+        {"]]]]}}}}[", 1},
+        {R"("unterminated [[[[)", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_FALSE(engine::JsonUtility::NestsDeeperThan(c.text, c.depth));
+        if (c.depth > 0) {
+            EXPECT_TRUE(engine::JsonUtility::NestsDeeperThan(c.text, c.depth - 1));
+        }
+    }
+}
+
 }  // namespace

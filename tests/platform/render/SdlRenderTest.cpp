@@ -1,11 +1,12 @@
 // The headless front end end to end: real fonts through FreeType, real pictures, a PNG read back.
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+
+#include "backends/png/Png.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/localization/Localization.h"
@@ -27,23 +28,16 @@ struct Pixel {
 
 class Picture {
 public:
-    explicit Picture(const std::string& path) : m_surface(IMG_Load(path.c_str())) {
-        if (m_surface) {
-            SDL_Surface* rgb = SDL_ConvertSurfaceFormat(m_surface, SDL_PIXELFORMAT_RGB24, 0);
-            SDL_FreeSurface(m_surface);
-            m_surface = rgb;
-        }
+    explicit Picture(const std::string& path) {
+        m_loaded = png::Decode(path, png::Limits{}, m_picture, m_error);
     }
-    ~Picture() {
-        if (m_surface)
-            SDL_FreeSurface(m_surface);
-    }
-    bool IsLoaded() const { return m_surface != nullptr; }
-    int Width() const { return m_surface->w; }
-    int Height() const { return m_surface->h; }
+    bool IsLoaded() const { return m_loaded; }
+    const std::string& Error() const { return m_error; }
+    int Width() const { return m_picture.width; }
+    int Height() const { return m_picture.height; }
     // y from the top, as the file stores rows.
     Pixel At(int x, int y) const {
-        const auto* p = static_cast<const Uint8*>(m_surface->pixels) + y * m_surface->pitch + x * 3;
+        const auto* p = m_picture.rgba.data() + (static_cast<size_t>(y) * Width() + x) * 4;
         return {p[0], p[1], p[2]};
     }
     int CountBright(int x0, int y0, int x1, int y1) const {
@@ -59,7 +53,9 @@ public:
     }
 
 private:
-    SDL_Surface* m_surface;
+    png::Picture m_picture;
+    std::string m_error;
+    bool m_loaded = false;
 };
 
 bool Near(Pixel p, Pixel q) {
@@ -114,7 +110,7 @@ TEST_F(Headless, TheScreenshotShowsImagesAndEnglishAndRussianText) {
     ASSERT_TRUE(frontend->Screenshot(path, error)) << error;
 
     Picture shot(path);
-    ASSERT_TRUE(shot.IsLoaded()) << IMG_GetError();
+    ASSERT_TRUE(shot.IsLoaded()) << shot.Error();
     ASSERT_EQ(shot.Width(), 400);
     ASSERT_EQ(shot.Height(), 300);
     EXPECT_TRUE(Near(shot.At(25, 275), {255, 0, 0}))
@@ -209,6 +205,34 @@ TEST_F(Headless, ASceneNamingAMissingPictureIsAnAssetError) {
     ASSERT_TRUE(assetError);
     EXPECT_NE(assetError->find("images/gone.png"), std::string::npos) << *assetError;
     EXPECT_EQ(ui::Resources::Errors().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A glyph too large for any atlas is refused before it is drawn, and the glyphs already in the
+// atlas stay where they were.
+TEST_F(Headless, AGlyphTooLargeForTheAtlasIsRefusedAndTheAtlasKeepsItsGlyphs) {
+    std::string error;
+    ASSERT_TRUE(Start(Options(), error)) << error;
+    auto font = ui::Resources::DefaultFont();
+    ASSERT_TRUE(font);
+    render::Glyph before;
+    ASSERT_TRUE(font->GetGlyph(U'A', 32, render::FontStyle::Normal, before));
+    const auto generation = font->AtlasGeneration();
+    const auto start = std::chrono::steady_clock::now();
+    render::Glyph huge;
+    // Over the atlas's 4096 pixels, but small enough to draw: the one that used to empty the atlas.
+    EXPECT_FALSE(font->GetGlyph(U'W', 4500, render::FontStyle::Normal, huge));
+    EXPECT_FALSE(font->GetGlyph(U'W', 20000, render::FontStyle::Bold, huge));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(font->AtlasGeneration(), generation) << "nothing was thrown away to make room";
+    render::Glyph after;
+    ASSERT_TRUE(font->GetGlyph(U'A', 32, render::FontStyle::Normal, after));
+    EXPECT_EQ(after.u0, before.u0);
+    EXPECT_EQ(after.v0, before.v0);
+    ASSERT_TRUE(font->GetGlyph(U'W', 400, render::FontStyle::Normal, huge)) << "large but fits";
 }
 
 }  // namespace

@@ -68,13 +68,36 @@ TEST(FilesTest, WritersFailIntoMissingFolderWithoutCreatingIt) {
     }
 }
 
+// Only a regular file within the size limit is read; a FIFO (which would wait for a writer) and a
+// device (which may never end) are refused at once.
 TEST(FilesTest, ReadAllBytesReportsWhyItFailed) {
     TempDir dir;
-    std::error_code error;
-    EXPECT_EQ(Files::ReadAllBytes(dir / "missing", &error), std::nullopt);
-    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
-    EXPECT_EQ(Files::ReadAllBytes(dir.Path(), &error), std::nullopt);
-    EXPECT_EQ(error, std::errc::is_a_directory);
+    storage_test::Fifo fifo(dir / "fifo");
+    ASSERT_TRUE(fifo.Made());
+    fs::create_symlink("/dev/zero", dir / "zero");
+    WriteText(dir / "ten", "0123456789");
+    const struct {
+        const char* name;
+        fs::path path;
+        std::size_t maxBytes;
+        std::error_code error;
+    } cases[] = {
+        {"missing", dir / "missing", SIZE_MAX,
+         std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"a folder", dir.Path(), SIZE_MAX, std::make_error_code(std::errc::is_a_directory)},
+        {"a FIFO", dir / "fifo", SIZE_MAX, Files::NotRegularFile()},
+        // Capped, so a reader that did read the device would stop.
+        {"a link to a device", dir / "zero", 1u << 20, Files::NotRegularFile()},
+        {"over the size limit", dir / "ten", 9, std::make_error_code(std::errc::file_too_large)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code error;
+        EXPECT_EQ(Files::ReadAllBytes(c.path, &error, c.maxBytes), std::nullopt);
+        EXPECT_EQ(error, c.error) << error.message();
+    }
+    EXPECT_EQ(Files::ReadAllBytes(dir / "ten", nullptr, 10), ToBytes("0123456789"));
+    EXPECT_EQ(Files::NotRegularFile().message(), "not a regular file");
 }
 
 TEST(FilesTest, ExistenceChecksTellFilesFromFolders) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -118,8 +119,17 @@ TEST(PlayerPrefsTest, CorruptFileIsMovedAsideWithOneWarning) {
     struct Case {
         const char* name;
         std::string content;
+        const char* reason = nullptr;  // checked where given
     };
+    // Over the limits, the file is never parsed: 1 MiB of '[' would cost some 80 MB.
+    const std::string tooLarge =
+        R"({"volume": "0.5", "pad": ")" + std::string(PlayerPrefs::kMaxFileBytes, 'p') + "\"}";
+    const std::string tooDeep = R"({"volume": "0.5", "nested": )" +
+                                std::string(PlayerPrefs::kMaxDepth, '[') +
+                                std::string(PlayerPrefs::kMaxDepth, ']') + "}";
     const Case cases[] = {
+        {"over the size limit", tooLarge, "(larger than 1048576 bytes)"},
+        {"nested too deep", tooDeep, "(nested deeper than 32 levels)"},
         {"not JSON", "volume=0.5"},
         {"JSON array", R"(["volume", "0.5"])"},
         {"JSON string", R"("volume")"},
@@ -151,6 +161,9 @@ TEST(PlayerPrefsTest, CorruptFileIsMovedAsideWithOneWarning) {
         EXPECT_EQ(lines[0].level, LogLevel::Warning);
         EXPECT_TRUE(lines[0].text.starts_with("PlayerPrefs: " + path + " is corrupt ("))
             << lines[0].text;
+        if (c.reason) {
+            EXPECT_NE(lines[0].text.find(c.reason), std::string::npos) << lines[0].text;
+        }
         EXPECT_TRUE(lines[0].text.ends_with("; moved aside to " + aside.string() +
                                             ", starting with empty preferences"))
             << lines[0].text;
@@ -159,6 +172,71 @@ TEST(PlayerPrefsTest, CorruptFileIsMovedAsideWithOneWarning) {
         EXPECT_TRUE(prefs.Save());
         EXPECT_EQ(ReadText(aside), c.content);
     }
+}
+
+// The largest and deepest file the limits allow still loads.
+TEST(PlayerPrefsTest, AFileAtTheLimitsLoads) {
+    TempDir dir;
+    const std::string path = (dir / "prefs.json").string();
+    const std::string start = R"({"volume": "0.5", "nested": )" +
+                              std::string(PlayerPrefs::kMaxDepth - 1, '[') +
+                              std::string(PlayerPrefs::kMaxDepth - 1, ']') + R"(, "pad": ")";
+    const std::string end = "\"}";
+    WriteText(
+        path,
+        start + std::string(PlayerPrefs::kMaxFileBytes - start.size() - end.size(), 'p') + end);
+    ASSERT_EQ(fs::file_size(path), PlayerPrefs::kMaxFileBytes);
+    ScopedLogCapture capture;
+    PlayerPrefs prefs(path);
+    prefs.Load();
+    EXPECT_EQ(prefs.GetString("volume"), "0.5");
+    EXPECT_TRUE(CorruptCopies(dir.Path()).empty());
+}
+
+// Neither a FIFO (which would wait for a writer) nor a device (which never ends) is read; each is
+// left where it is.
+TEST(PlayerPrefsTest, APathThatIsNotARegularFileIsNeverWaitedOn) {
+    TempDir dir;
+    storage_test::Fifo fifo(dir / "fifo.json");
+    ASSERT_TRUE(fifo.Made());
+    fs::create_symlink("/dev/zero", dir / "zero.json");
+    for (const char* name : {"fifo.json", "zero.json"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        ScopedLogCapture capture;
+        PlayerPrefs prefs(path);
+        const auto start = std::chrono::steady_clock::now();
+        prefs.Load();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        auto lines = capture->Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, LogLevel::Warning);
+        EXPECT_EQ(lines[0].text, "PlayerPrefs: could not read " + path +
+                                     " (not a regular file); starting with empty preferences");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+        EXPECT_TRUE(CorruptCopies(dir.Path()).empty());
+    }
+}
+
+// A file that would not load again is not written; the one on disk stays.
+TEST(PlayerPrefsTest, ValuesTooLargeToLoadAgainAreNotSaved) {
+    TempDir dir;
+    const std::string path = (dir / "prefs.json").string();
+    PlayerPrefs prefs(path);
+    prefs.SetString("volume", "0.5");
+    ASSERT_TRUE(prefs.Save());
+    const std::string saved = ReadText(path);
+
+    prefs.SetString("huge", std::string(PlayerPrefs::kMaxFileBytes, 'h'));
+    ScopedLogCapture capture;
+    EXPECT_FALSE(prefs.Save());
+    auto errors = LinesAt(capture, LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(
+        errors[0].text.starts_with("PlayerPrefs: could not save " + path + ": the values take "))
+        << errors[0].text;
+    EXPECT_EQ(ReadText(path), saved);
+    EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{"prefs.json"});
 }
 
 TEST(PlayerPrefsTest, RepeatedCorruptionKeepsEveryCopy) {

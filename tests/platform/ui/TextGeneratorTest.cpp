@@ -336,3 +336,37 @@ TEST(TextGenerator, AnyInputKeepsFourVerticesPerCodePointWhenNothingIsCutOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// However large a text asks to be, its glyphs are made at most the largest pixel size.
+TEST(TextSizeLimit, HugeSizesAreLaidOutAtTheLargestPixelSize) {
+    const struct {
+        const char* text;
+        int fontSize;
+        float pixelsPerUnit;
+        float advance;  // of the W, in local units
+    } cases[] = {
+        {"<size=20000>W</size>", 10, 1, 512},
+        {"<size=1e30>W</size>", 10, 1, 512},
+        {"W", 50000, 1, 512},
+        {"<size=600>W</size>", 10, 3, 512.0f / 3},
+        {"<size=600>W</size>", 10, 1, 300},
+    };
+    for (const auto& c : cases) {
+        Layout l;
+        l.settings.fontSize = c.fontSize;
+        l.settings.pixelsPerUnit = c.pixelsPerUnit;
+        l.settings.horizontalOverflow = ui::HorizontalOverflow::Overflow;
+        l.settings.verticalOverflow = ui::VerticalOverflow::Overflow;
+        l.Run(c.text);
+        EXPECT_LE(l.font.largestSize, TextGenerator::kMaxPixelSize) << c.text;
+        const auto& chars = l.generator.Characters();
+        auto w = std::find_if(chars.begin(), chars.end(),
+                              [](const ui::CharacterInfo& i) { return i.codePoint == U'W'; });
+        ASSERT_NE(w, chars.end()) << c.text;
+        EXPECT_NEAR(w->box.width, c.advance, 1e-3) << c.text;
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,9 +23,11 @@ namespace uitest {
 class FixedFont final : public render::Font {
 public:
     render::FontMetrics Metrics(int s) override {
+        largestSize = std::max(largestSize, s);
         return {0.8f * s, 0.2f * s, static_cast<float>(s)};
     }
     bool GetGlyph(char32_t c, int s, render::FontStyle style, render::Glyph& g) override {
+        largestSize = std::max(largestSize, s);
         if (c >= 0x10000)
             return false;
         g = {};
@@ -43,6 +46,7 @@ public:
     const render::Texture* Atlas() const override { return &m_atlas; }
     std::uint64_t AtlasGeneration() const override { return 1; }
     int lookups = 0;
+    int largestSize = 0;                           // in pixels, of every face asked for
     std::map<char32_t, render::FontStyle> styles;  // the last style each code point was asked in
 
 private:
@@ -87,7 +91,7 @@ public:
                   const std::optional<ui::Rect>&) override {
         draws.push_back({texture, mesh.VertexCount(), alpha, t});
     }
-    void Present() override {}
+    void Present() override { ++presents; }
     bool SaveScreenshot(const std::string&, std::string& error) override {
         error = "fake renderer";
         return false;
@@ -95,6 +99,7 @@ public:
 
     std::shared_ptr<FixedFont> font = std::make_shared<FixedFont>();
     std::vector<Draw> draws;
+    int presents = 0;
 };
 
 // An engine on a 0.1 s fixed step with a 1000 × 2000 screen, a fake renderer and the UI runtime.

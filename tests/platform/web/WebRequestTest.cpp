@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include "backends/curl/CurlTransport.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/ExternalWork.h"
+#include "platform/storage/TempDir.h"
 #include "platform/web/LoopbackServer.h"
 
 namespace {
@@ -304,6 +306,72 @@ TEST_F(WebRequestTest, StallMeansSilenceNotDuration) {
     EXPECT_TRUE(partial->Bytes().empty());
 }
 
+// curl hands over a header line only once it is complete; a byte inside one is still a sign of
+// life.
+TEST_F(WebRequestTest, AnyByteResetsTheStallTimerInsideAHeaderLine) {
+    SetStall(0.5);
+    LoopbackServer server([](Exchange& exchange) {
+        // One line that takes three stall limits to arrive, a byte every tenth of one.
+        const std::string line = "X-Padding: " + std::string(20, 'p') + "\r\n";
+        exchange.Write(Exchange::StatusLine(200) + "\r\n");
+        for (const char byte : line) {
+            if (!exchange.Write(std::string_view(&byte, 1)))
+                return;
+            std::this_thread::sleep_for(50ms);
+        }
+        exchange.Write("Content-Length: 2\r\n\r\nok");
+    });
+    auto request = Fetch(server.Url("/"));
+    EXPECT_EQ(request->Result(), WebResult::Success) << request->Error();
+    EXPECT_EQ(request->Text(), "ok");
+}
+
+// A request's own limits only ever tighten the platform's.
+TEST_F(WebRequestTest, PerRequestLimitsTightenThePlatformsOnly) {
+    LoopbackServer server([](Exchange& exchange) {
+        if (exchange.Target() == "/trickle") {
+            exchange.Write(Exchange::StatusLine(200) + "\r\nContent-Length: 1000\r\n\r\n");
+            // Five seconds of it: far past the deadline, and short if the deadline fails.
+            for (int i = 0; i < 100 && exchange.Write("x"); ++i)
+                std::this_thread::sleep_for(50ms);
+            return;
+        }
+        exchange.Reply(200, std::string(2000, 'b'));
+    });
+    const struct {
+        const char* name;
+        const char* target;
+        double timeout;
+        std::size_t maxBody;
+        std::size_t platformMaxBody;
+        WebResult result;
+        const char* error;
+    } cases[] = {
+        {"a deadline ends a steady trickle", "/trickle", 0.5, 0, 0, WebResult::ConnectionError,
+         "Transfer timed out: not finished within 0.5 seconds"},
+        {"a smaller body limit", "/body", 0, 1000, 0, WebResult::DataProcessingError,
+         "body exceeds 1000 bytes"},
+        {"a larger body limit keeps the platform's", "/body", 0, 5000, 1500,
+         WebResult::DataProcessingError, "body exceeds 1500 bytes"},
+        {"within every limit", "/body", 5, 5000, 0, WebResult::Success, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.platformMaxBody)
+            SetLimit(c.platformMaxBody);
+        auto request = WebRequest::Get(server.Url(c.target));
+        request->SetTimeout(c.timeout);
+        request->SetMaxBodyBytes(c.maxBody);
+        const auto start = Clock::now();
+        request->SendWebRequest();
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+        EXPECT_LT(Clock::now() - start, 3s);
+        EXPECT_EQ(request->Result(), c.result);
+        EXPECT_EQ(request->Error(), c.error);
+        SetLimit(web::WebLimits{}.maxBodyBytes);
+    }
+}
+
 TEST_F(WebRequestTest, TruncatedBodyIsConnectionError) {
     LoopbackServer server([](Exchange& exchange) {
         exchange.Write(Exchange::StatusLine(200) + "\r\nContent-Length: 100\r\n\r\n0123456789");
@@ -411,6 +479,57 @@ TEST_F(WebRequestTest, ReadsLocalFiles) {
     auto missing = Fetch("file://" + path.string());
     EXPECT_EQ(missing->Result(), WebResult::ConnectionError);
     EXPECT_THAT(missing->Error(), HasSubstr("Couldn't open file"));
+}
+
+// A FIFO would block its reader until a writer comes, a device may never end, and a folder has no
+// content: none is read, and web requests go on meanwhile.
+TEST_F(WebRequestTest, OnlyRegularFilesAreReadAndNoneHoldsTheOtherRequests) {
+    storage_test::TempDir dir;
+    storage_test::Fifo fifo(dir / "fifo");
+    ASSERT_TRUE(fifo.Made());
+    SetLimit(1u << 20);  // so a reader that did read the device would stop
+    LoopbackServer server([](Exchange& exchange) { exchange.Reply(200, "web"); });
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {{"a FIFO", fifo.Path().string()},
+                 {"a device", "/dev/zero"},
+                 {"a folder", dir.Path().string()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = WebRequest::Get("file://" + c.path);
+        file->SendWebRequest();
+        const auto start = Clock::now();
+        auto web = Fetch(server.Url("/"));
+        EXPECT_EQ(web->Result(), WebResult::Success) << web->Error();
+        EXPECT_LT(Clock::now() - start, 1s) << "the web request waited behind the file";
+        ASSERT_TRUE(WaitUntil([&] { return file->IsDone(); }));
+        EXPECT_EQ(file->Result(), WebResult::ConnectionError);
+        EXPECT_EQ(file->Error(), "Couldn't open file " + c.path + ": not a regular file");
+        EXPECT_TRUE(file->Bytes().empty());
+    }
+}
+
+// The asset folder's own name may hold characters that mean something in an address.
+TEST_F(WebRequestTest, AssetAddressesReadTheFolderTheyName) {
+    storage_test::TempDir dir;
+    const std::string savedAssets = engine::Application::AssetsPath();
+    for (const char* name : {"with space", "hash#x", "query?x", "pct%41", "ключ"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(dir / name / "addons");
+        storage_test::WriteText(dir / name / "addons" / "a b.mcaddon", name);
+    }
+    // What "pct%41" would read if the escape were taken as one.
+    std::filesystem::create_directories(dir / "pctA" / "addons");
+    storage_test::WriteText(dir / "pctA" / "addons" / "a b.mcaddon", "another folder");
+    for (const char* name : {"with space", "hash#x", "query?x", "pct%41", "ключ"}) {
+        SCOPED_TRACE(name);
+        engine::Application::SetAssetsPath((dir / name).string());
+        auto request = Fetch(engine::Application::AssetsUrl("addons/a b.mcaddon"));
+        EXPECT_EQ(request->Result(), WebResult::Success) << request->Error();
+        EXPECT_EQ(request->Text(), name);
+    }
+    engine::Application::SetAssetsPath(savedAssets);
 }
 
 TEST_F(WebRequestTest, ConcurrentRequestsGetTheirOwnAnswers) {
