@@ -15,6 +15,7 @@ namespace sdl {
 struct Core {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // headless only
+    SDL_Texture* target = nullptr;   // headless only: the frame after a resize
     SDL_Renderer* renderer = nullptr;
     bool accelerated = false;
 
