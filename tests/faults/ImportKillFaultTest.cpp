@@ -33,7 +33,7 @@ std::vector<Entry> Version(int version) {
     std::vector<Entry> entries = {
         {"BP/manifest.json", addontest::Manifest("data", addontest::kBpUuid)},
         {"RP/manifest.json", addontest::Manifest("resources", addontest::kRpUuid)}};
-    const std::string marker = "v" + std::to_string(version) + std::string(16 * 1024, '.');
+    const std::string marker = 'v' + std::to_string(version) + std::string(16 * 1024, '.');
     for (const char* pack : {"BP", "RP"}) {
         for (int i = 0; i < kFilesPerPack; ++i)
             entries.push_back({std::string(pack) + "/f" + std::to_string(i), marker});
@@ -48,7 +48,7 @@ int GameVersion(const fs::path& game) {
         const fs::path pack =
             game / kind / (kind[0] == 'b' ? addontest::kBpUuid : addontest::kRpUuid);
         for (int i = 0; i < kFilesPerPack; ++i) {
-            const std::string text = addontest::ReadFile(pack / ("f" + std::to_string(i)));
+            const std::string text = addontest::ReadFile(pack / ('f' + std::to_string(i)));
             const int seen = text.size() > 1 && text[0] == 'v' ? text[1] - '0' : -1;
             if (seen < 0 || (version != -2 && seen != version))
                 return -1;
@@ -66,7 +66,7 @@ int GameVersion(const fs::path& game) {
     std::uint8_t ready = 9;
     (void)!::write(report, &ready, 1);
     for (std::uint8_t version = 1;; version ^= 1) {
-        if (stand.Import(archives / ("v" + std::to_string(version) + ".mcaddon"), ""))
+        if (stand.Import(archives / ('v' + std::to_string(version) + ".mcaddon"), ""))
             (void)!::write(report, &version, 1);
     }
 }
@@ -87,7 +87,7 @@ TEST(FaultImportKill, AKilledImportLeavesTheOldOrTheNewPacksAfterTheSweep) {
     const fs::path game = dir / "game";
     fs::create_directories(game);
     for (int version : {0, 1})
-        addontest::WriteZip(dir / ("v" + std::to_string(version) + ".mcaddon"), Version(version));
+        addontest::WriteZip(dir / ('v' + std::to_string(version) + ".mcaddon"), Version(version));
 
     desktop::GameStandIn stand(game, false);
     auto started = std::chrono::steady_clock::now();

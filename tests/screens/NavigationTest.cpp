@@ -75,8 +75,7 @@ public:
         std::string error;
         frontend = ui::Frontend::Create(app.engine, options, error);
         ASSERT_TRUE(frontend) << error;
-        const std::string host =
-            online ? "127.0.0.1:" + std::to_string(server.Port()) : "127.0.0.1:1";
+        const std::string host = online ? server.Host() : closedPort.Host();
         // The first ad step waits for no ad that will never come: short, as the scene allows.
         app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", host},
                                   {"", "AdmobKeysLoader", "configUrl", server.Url("/keys.json")},
@@ -157,6 +156,7 @@ public:
 
     installtest::InstallFixture app;
     webtest::LoopbackServer server;
+    webtest::ClosedPort closedPort;  // the probe's host when offline
     std::shared_ptr<engine::CaptureLogSink> log = std::make_shared<engine::CaptureLogSink>();
     std::unique_ptr<simads::SimulatedAdNetworks> ads;
     std::unique_ptr<ui::Frontend> frontend;

@@ -104,7 +104,10 @@ void GameNoticeView::Show(const GameNotice& notice) {
                  {"children", {card}}};
     engine::Scene& scene = engine::Engine::Current().GetScene();
     json document = {{"objects", json::array({root})}};
-    auto loaded = scene.LoadFromText(document.dump(), "game notice");
+    // A reason quotes archive entry names and paths, which need not be UTF-8; dumping them as
+    // they are would throw inside the frame loop.
+    const std::string text = document.dump(-1, ' ', false, json::error_handler_t::replace);
+    auto loaded = scene.LoadFromText(text, "game notice");
     if (!loaded.ok) {
         engine::Log::Warning("The game's notice can't be shown: " + loaded.error);
         return;

@@ -64,6 +64,14 @@ TEST_F(Notices, ACardShowsTheOutcomeBrieflyAndTakesNoInput) {
     EXPECT_EQ(Shown("Text"), "(none)") << "it goes by itself";
 }
 
+// A reason can quote a file or entry name that is not UTF-8, or one cut inside a character.
+TEST_F(Notices, AReasonThatIsNotUtf8IsShownWithReplacementCharacters) {
+    GameNoticeView::Show({false, "Minecraft could not import caf\xe9.mcaddon", "entry \"a\xd0\""});
+    engine.RunFrame();
+    EXPECT_EQ(Shown("Text"), "Minecraft could not import caf\uFFFD.mcaddon");
+    EXPECT_EQ(Shown("Detail"), "entry \"a\uFFFD\"");
+}
+
 // A window run shows what the game did; a headless run only logs it.
 TEST_F(Notices, TheBridgeShowsTheGamesOutcomeOnlyWhenAsked) {
     storage_test::TempDir dir;
