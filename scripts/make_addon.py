@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Builds the app's bundled add-on, assets/addons/showcase-addon.mcaddon.
+"""Builds the app's bundled add-on, assets/addons/glimmer-caves.mcaddon.
 
-The add-on is ours: a behaviour pack with a welcome function and a resource pack with its
-texts, each with a manifest. The archive is reproducible (fixed order, times and modes), so
-running the script again changes no byte unless the contents below change.
+The add-on is ours: Glimmer Caves, a behaviour pack with a welcome function and a resource pack
+with its texts, each with a manifest. Both packs carry the add-on's name, in English and Russian,
+so the game lists them as the app's manual calls them. The archive is reproducible (fixed order,
+times and modes), so running the script again changes no byte unless the contents below change.
 
     python3 scripts/make_addon.py [OUTPUT]
 """
@@ -12,8 +13,8 @@ import pathlib
 import sys
 import zipfile
 
-ADDON_NAME = "showcase-addon.mcaddon"
-VERSION = [1, 0, 0]
+ADDON_NAME = "glimmer-caves.mcaddon"
+VERSION = [1, 2, 0]
 MIN_ENGINE = [1, 20, 0]
 
 # Fixed identities: the game tells packs apart by these, so they must not change between builds.
@@ -41,25 +42,28 @@ def manifest(name, description, header, module, module_type, depends_on=None):
 
 
 FILES = {
-    "ShowcaseBP/manifest.json": manifest(
+    "GlimmerCavesBP/manifest.json": manifest(
         "pack.name", "pack.description", BP_HEADER, BP_MODULE, "data", depends_on=RP_HEADER),
-    "ShowcaseBP/functions/showcase/welcome.mcfunction":
-        "# Run with /function showcase/welcome\n"
-        "say Welcome to the Showcase add-on!\n"
+    "GlimmerCavesBP/functions/glimmer/welcome.mcfunction":
+        "# Run with /function glimmer/welcome\n"
+        "say Welcome to Glimmer Caves!\n"
         "give @s torch 16\n",
-    "ShowcaseBP/texts/en_US.lang":
-        "pack.name=Showcase Behaviour Pack\n"
-        "pack.description=A welcome function for new worlds.\n",
-    "ShowcaseBP/texts/languages.json": json.dumps(["en_US"]) + "\n",
-    "ShowcaseRP/manifest.json": manifest(
+    "GlimmerCavesBP/texts/en_US.lang":
+        "pack.name=Glimmer Caves\n"
+        "pack.description=Glow crystals, lanterns and glowmoths for your caves.\n",
+    "GlimmerCavesBP/texts/ru_RU.lang":
+        "pack.name=Мерцающие пещеры\n"
+        "pack.description=Светящиеся кристаллы, фонари и мотыльки для ваших пещер.\n",
+    "GlimmerCavesBP/texts/languages.json": json.dumps(["en_US", "ru_RU"]) + "\n",
+    "GlimmerCavesRP/manifest.json": manifest(
         "pack.name", "pack.description", RP_HEADER, RP_MODULE, "resources"),
-    "ShowcaseRP/texts/en_US.lang":
-        "pack.name=Showcase Resource Pack\n"
-        "pack.description=Texts for the Showcase add-on.\n",
-    "ShowcaseRP/texts/ru_RU.lang":
-        "pack.name=Showcase: ресурсы\n"
-        "pack.description=Тексты дополнения Showcase.\n",
-    "ShowcaseRP/texts/languages.json": json.dumps(["en_US", "ru_RU"]) + "\n",
+    "GlimmerCavesRP/texts/en_US.lang":
+        "pack.name=Glimmer Caves\n"
+        "pack.description=Textures and texts of Glimmer Caves.\n",
+    "GlimmerCavesRP/texts/ru_RU.lang":
+        "pack.name=Мерцающие пещеры\n"
+        "pack.description=Текстуры и тексты дополнения «Мерцающие пещеры».\n",
+    "GlimmerCavesRP/texts/languages.json": json.dumps(["en_US", "ru_RU"]) + "\n",
 }
 
 

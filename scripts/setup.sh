@@ -8,8 +8,9 @@ packages=(
     libcurl4-openssl-dev nlohmann-json3-dev libre2-dev
     libzip-dev zipcmp zipmerge ziptool zip
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-    xvfb xauth python3 time
+    xvfb xauth xdotool python3 time
     clang libclang-rt-14-dev
+    default-jdk-headless
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -14,6 +14,8 @@
 #include "backends/curl/CurlTransport.h"
 #include "backends/desktop/DesktopBridge.h"
 #include "backends/desktop/UrlOpener.h"
+#include "backends/jni/JavaVm.h"
+#include "backends/jni/JniBridge.h"
 #include "core/InternetHelper.h"
 #include "install/MinecraftPlugin.h"
 #include "platform/engine/Application.h"
@@ -97,6 +99,30 @@ private:
     std::vector<int> m_tokens;
 };
 
+// The folder of the running binary, where its jar lies.
+std::filesystem::path ExecutableDir(const std::string& executablePath) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
+    if (error)
+        self = std::filesystem::absolute(executablePath, error);
+    return self.parent_path();
+}
+
+// The Java VM with the app's jar, and the Java side's stand-ins behind the JNI backend.
+bridge::Result<std::unique_ptr<jni::JniBridge>> StartJniBridge(
+    const desktop::DesktopBridgeOptions& options, const std::string& executablePath) {
+    using R = bridge::Result<std::unique_ptr<jni::JniBridge>>;
+    const std::filesystem::path jar = ExecutableDir(executablePath) / "addon-showcase.jar";
+    auto vm = jni::JavaVm::Start({{jar}, {}, {}});
+    if (!vm)
+        return R::Fail(vm.Error());
+    engine::Log::Info("Java bridge: Java VM " + vm.Value()->Version() + " with " + jar.string());
+    auto bridge = jni::JniBridge::Start(vm.Value(), options);
+    if (!bridge)
+        return R::Fail(bridge.Error());
+    return bridge;
+}
+
 }  // namespace
 
 int RunApp(const CommandLineOptions& options, const std::string& executablePath) {
@@ -145,10 +171,23 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     if (!options.headless)
         desktop::InstallUrlOpener();
 
+    // The phone's side: the game, the app's plugin and the content opener. Outlives the engine.
+    // Made before the web layer's thread: the Java VM's start may change the environment.
+    const desktop::DesktopBridgeOptions bridgeOptions{.minecraftDir = options.minecraftDir,
+                                                      .noMinecraft = options.noMinecraft,
+                                                      .showNotices = !options.headless};
+    std::unique_ptr<desktop::DesktopBridge> desktopBridge;
+    std::unique_ptr<jni::JniBridge> jniBridge;
+    if (options.bridge == "jni") {
+        auto started = StartJniBridge(bridgeOptions, executablePath);
+        if (!started)
+            return Fail("--bridge jni: " + started.Error());
+        jniBridge = std::move(started.Value());
+    } else {
+        desktopBridge = desktop::InstallDesktopBridge(bridgeOptions);
+    }
     auto transport = std::make_shared<web::CurlTransport>();
     web::SetTransport(transport);
-    // The phone's side: the game, the app's plugin and the content opener. Outlives the engine.
-    auto bridge = desktop::InstallDesktopBridge({options.minecraftDir, options.noMinecraft, {}});
     auto ads = simads::ParseSimulatedAdsOptions(options.ads);
     if (!ads.ok)
         return Fail(ads.error);

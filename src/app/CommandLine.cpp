@@ -39,7 +39,7 @@ const char* UsageText() {
            "                      [--lang English|Russian] [--set "
            "[OBJECT:]COMPONENT.FIELD=VALUE]...\n"
            "                      [--fixed-step SECONDS] [--frames N] [--script FILE]\n"
-           "                      [--log-file FILE] [--screenshot FILE]\n"
+           "                      [--log-file FILE] [--screenshot FILE] [--bridge desktop|jni]\n"
            "\n"
            "  --headless        no window; render only for screenshots\n"
            "  --size WxH        screen size in pixels, at most 8192 a side (default 540x960)\n"
@@ -57,9 +57,14 @@ const char* UsageText() {
            "  --fixed-step S    advance game time by S seconds each frame (0.001 to 1)\n"
            "  --frames N        quit after N frames (a headless run without a script runs 1);\n"
            "                    a script still running then fails the run\n"
-           "  --script FILE     drive the app: tap, wait, screenshot, expect-*, quit\n"
+           "  --script FILE     drive the app, one command a line: tap PATH, back (Escape,\n"
+           "                    Android's back), resize WxH, wait SECONDS, screenshot FILE,\n"
+           "                    expect-visible|expect-hidden PATH, expect-input|expect-no-input\n"
+           "                    PATH (a tap can reach it or what it holds), expect-log TEXT, quit\n"
            "  --log-file FILE   also write the log as JSON lines\n"
            "  --screenshot FILE write a PNG of the last frame\n"
+           "  --bridge KIND     the phone's side: desktop (C++ stand-ins, the default) or jni\n"
+           "                    (the app's Java side in a Java VM, its jar beside the binary)\n"
            "\n"
            "Exit status: 0 done, 1 an expectation failed or the script did not finish,\n"
            "2 bad arguments, scene or data.\n";
@@ -179,6 +184,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--log-file") {
             if (!value(o.logFile) || o.logFile.empty())
                 return fail("--log-file needs a file");
+        } else if (arg == "--bridge") {
+            if (!value(o.bridge) || (o.bridge != "desktop" && o.bridge != "jni"))
+                return fail("--bridge needs desktop or jni");
         } else if (arg == "--screenshot") {
             if (!value(o.screenshot) || o.screenshot.empty())
                 return fail("--screenshot needs a file");

@@ -26,6 +26,8 @@ struct CommandLineOptions {
     std::string assetsDir;
     std::string minecraftDir;
     bool noMinecraft = false;
+    // "desktop" (stand-ins in C++) or "jni" (the app's Java side in a Java VM).
+    std::string bridge = "desktop";
     std::vector<std::pair<std::string, std::string>> ads;
     std::string language;
     std::vector<engine::FieldOverride> overrides;

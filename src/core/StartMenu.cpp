@@ -54,6 +54,7 @@ void StartMenu::InstallApp() {
         return;
     }
     core->InstallBlocked = true;
+    core->WindowsManager()->CancelScreenOpening();
     ConnectionHandlers* handlers = core->ConnectionHandlers();
     handlers->OpenModPath = core->GetModName();
     engine::Handle<ConnectionHandlers> h(handlers);
@@ -69,6 +70,7 @@ void StartMenu::InstallAppManually() {
     if (core->InstallBlocked)
         return;
     core->InstallBlocked = true;
+    core->WindowsManager()->CancelScreenOpening();
     ConnectionHandlers* handlers = core->ConnectionHandlers();
     handlers->OpenModPath = core->GetModName();
     handlers->OpenModFileName = core->GetModSaveName();

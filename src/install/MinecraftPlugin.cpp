@@ -1,8 +1,6 @@
 #include "install/MinecraftPlugin.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "core/Core.h"
@@ -29,19 +27,12 @@ bool IsFileName(const std::string& name) {
            name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
-std::string TemporarySibling(const std::string& path) {
-    std::random_device random;
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%08x%08x", random(), random());
-    return path + suffix;
-}
-
 // Written beside the target and renamed over it, so a failed write never leaves half an add-on and
 // the previous copy goes only once the new one is whole. Not synced to disk: every install makes
 // this copy again, and a sync would more than double its time.
 bool WriteCopy(const std::string& path, const std::vector<std::uint8_t>& bytes,
                std::string& failure) {
-    const std::string temporary = TemporarySibling(path);
+    const std::string temporary = engine::Files::TemporarySibling(path).string();
     std::error_code error;
     if (engine::Files::WriteAllBytes(temporary, bytes, &error)) {
         std::filesystem::rename(temporary, path, error);
@@ -85,6 +76,8 @@ bool MinecraftPlugin::IsDestroying() {
 void MinecraftPlugin::OnCreate() {
     persistPath = engine::Application::PersistentDataPath();
     addonsPath = persistPath + "/addons/";
+    // A copy killed mid-write leaves its temporary file; nothing else writes there yet.
+    engine::Files::RemoveTemporarySiblings(addonsPath);
 
     // Every handle below is released when this returns, whichever step fails.
     auto fail = [](const std::string& reason) {
@@ -180,6 +173,13 @@ void MinecraftPlugin::ReportManualFailure(const std::string& failure) {
 }
 
 bool MinecraftPlugin::MoveModToPersistFolder(const std::string& modName, std::string& failure) {
+    // The name comes from the scene or the command line; joined to both folders, a path in it
+    // would read and write outside them.
+    if (!IsFileName(modName)) {
+        failure = "The add-on name \"" + modName + "\" is not a file name";
+        engine::Log::Error(failure);
+        return false;
+    }
     const std::string source = engine::Application::AssetsUrl("addons/" + modName);
     const std::string target = addonsPath + modName;
 

@@ -22,7 +22,9 @@ class McPluginCallback;
 //
 // An install whose copy fails ends as a failure the user sees: the manual path hands it to the
 // error action given to SetCallbacks, the open path shows the unsuccessful result popup. A copy
-// replaces the previous one only once it is complete.
+// replaces the previous one only once it is complete. Every path takes only a plain file name
+// as the add-on's name (no path separator, not "." or ".."). The temporary copies a killed copy
+// left in the add-on folder are removed when the component is created.
 class MinecraftPlugin : public engine::Component {
     ENGINE_COMPONENT(MinecraftPlugin)
 
@@ -53,8 +55,7 @@ public:
 
     void AddModFromApp(const std::string& modName);
     void AddModFromAppManually(const std::string& modName, const std::string& saveFileName);
-    // `modName` must name a file: a name with a path separator, "." or ".." (or none) is refused
-    // with an error line and a false completion.
+    // A `modName` that is not a file name is refused with an error line and a false completion.
     void AddModFromNetwork(const std::string& url, const std::string& modName);
 
 protected:

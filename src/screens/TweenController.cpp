@@ -1,5 +1,8 @@
 #include "screens/TweenController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Layout.h"
 
@@ -100,6 +103,23 @@ void TweenController::StopTween(WindowType wType) {
         default:
             break;
     }
+}
+
+void TweenController::SlideBackToRest(WindowType wType) {
+    engine::GameObject* menu = mainMenuTweenGO.Get();
+    if (wType != WindowType::MainMenu || !menu)
+        return;
+    const ui::Vec3 at = ui::Layout::GetLocalPosition(*menu);
+    const float fraction = mainMenuStartPos != 0 ? std::abs(at.x / mainMenuStartPos) : 0.0f;
+    mainMenuTween = PlayPosTweenInternal(menu, at, {0, 0, 0}, kDuration * std::min(fraction, 1.0f),
+                                         true, nullptr);
+}
+
+void TweenController::StopFade(WindowType wType) {
+    if (wType != WindowType::WatchAd)
+        return;
+    if (tween::AlphaTween* fade = watchAdTween.Get())
+        fade->SetEnabled(false);
 }
 
 void TweenController::StopPosTweenInternal(tween::PositionTween* targetTween, ui::Vec3 targetPos) {

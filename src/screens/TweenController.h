@@ -25,6 +25,14 @@ public:
     // Stops a transition at once: a slide goes to its start position without running its
     // action; the language fade jumps to its end.
     void StopTween(WindowType wType);
+    // Sends the main menu back to its rest position from wherever its slide has taken it, at the
+    // slide's speed and without the replaced slide's action: an open that another screen
+    // overtook gives the menu back. Other window types are ignored.
+    void SlideBackToRest(WindowType wType);
+    // Stops the offer's fade where it is, so the alpha the window manager writes next stays:
+    // a fade-in cut short by a quick No must not bring the hidden offer back. Other window
+    // types are ignored.
+    void StopFade(WindowType wType);
     void SetPositionToTarget(engine::GameObject* element, float tX, float tY, float tZ);
 
     void Reflect(engine::FieldVisitor& v) override {

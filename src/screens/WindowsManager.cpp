@@ -1,6 +1,7 @@
 #include "screens/WindowsManager.h"
 
 #include <utility>
+#include <vector>
 
 #include "ads/AdsManager.h"
 #include "core/Core.h"
@@ -9,6 +10,8 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/ui/UiFrame.h"
+#include "screens/BasePopup.h"
 #include "screens/LoadingTextAnimator.h"
 #include "screens/PrivacyPolicyScreen.h"
 #include "screens/SaveResultPopup.h"
@@ -85,6 +88,36 @@ std::array<Group*, 9> WindowsManager::ContentGroups() {
             &descriptionScreen,    &screenshotsScreen, &installMinecraftPopup};
 }
 
+bool WindowsManager::OnBack() {
+    std::vector<const engine::GameObject*> seen;
+    auto consider = [&seen](const Group& group) {
+        ui::ScreenGroup* g = group.Get();
+        if (!g || !g->BlocksInput() || !g->GetGameObject().IsActiveInHierarchy() ||
+            ui::UiFrameBuilder::EffectiveAlpha(g->GetGameObject()) <= 0)
+            return;
+        seen.push_back(&g->GetGameObject());
+    };
+    for (Group* group : ContentGroups())
+        consider(*group);
+    for (Group* group : {&loadingScreen, &savingScreen, &savingResult})
+        consider(*group);
+    const engine::GameObject* top = ui::UiFrameBuilder::Topmost(GetScene(), seen);
+    if (!top)
+        return false;
+    auto is = [top](const Group& group) { return group && &group->GetGameObject() == top; };
+    if (is(mainMenuScreen) || is(loadingScreen) || is(savingScreen))
+        return false;
+    if (is(watchAdPopup)) {
+        if (watchAdPopupScript)
+            watchAdPopupScript->OnNoButtonClick();
+        return true;
+    }
+    auto* popup = top->GetComponent<BasePopup>();
+    if (popup)
+        popup->OnCloseEvent();
+    return popup != nullptr;
+}
+
 void WindowsManager::ResetBlockRaycasts() {
     for (Group* group : ContentGroups())
         SetBlocksInput(*group, false);
@@ -112,14 +145,23 @@ void WindowsManager::LoadInterstitial(std::function<void()> continuation) {
 
 void WindowsManager::ShowScreenWithAnimation(Group target, WindowType screen) {
     // The main menu keeps its input while it slides out: a second screen button replaces the slide.
+    m_screenOpening = true;
     PlayTween(
         WindowType::MainMenu,
         [target, screen] {
-            Windows()->ResetBlockRaycasts();
+            WindowsManager* windows = Windows();
+            windows->m_screenOpening = false;
+            windows->ResetBlockRaycasts();
             Show(target);
             PlayTween(screen, nullptr, true);
         },
         false);
+}
+
+void WindowsManager::CancelScreenOpening() {
+    if (!std::exchange(m_screenOpening, false))
+        return;
+    Core::Instance()->TweenController()->SlideBackToRest(WindowType::MainMenu);
 }
 
 void WindowsManager::HideScreenWithAnimation(Group target, WindowType screen) {
@@ -130,6 +172,9 @@ void WindowsManager::HideScreenWithAnimation(Group target, WindowType screen) {
         engine::Log::Warning("HIDE WITH ANIM AD CB");
         WindowsManager* windows = Windows();
         windows->HideLoadingAdPopup();
+        // The screen is leaving: a tap on it now would start a second hide that ends after the
+        // user has moved on, taking input from whatever they opened meanwhile.
+        SetBlocksInput(target, false);
         DoWithDelay(*windows, kHideSlideDelay, [target, screen] {
             engine::Log::Warning("PLAY HIDE TWEEN");
             PlayTween(
@@ -146,6 +191,7 @@ void WindowsManager::HideScreenWithAnimation(Group target, WindowType screen) {
 }
 
 void WindowsManager::ShowStartMenu(bool withAllScreensHide) {
+    m_screenOpening = false;
     PlayTween(WindowType::MainMenu, nullptr, true);
     ResetBlockRaycasts();
     if (withAllScreensHide)
@@ -154,6 +200,7 @@ void WindowsManager::ShowStartMenu(bool withAllScreensHide) {
 }
 
 void WindowsManager::HideStartMenu() {
+    m_screenOpening = false;
     Core::Instance()->TweenController()->StopTween(WindowType::MainMenu);
     ResetBlockRaycasts();
     if (mainMenuScreen)
@@ -161,6 +208,7 @@ void WindowsManager::HideStartMenu() {
 }
 
 void WindowsManager::ShowPolicyScreen(std::function<void()> callback) {
+    CancelScreenOpening();
     engine::Log::Info("Show policy screen");
     if (policyScrollView)
         policyScrollView->SetVerticalNormalizedPosition(1);
@@ -225,12 +273,24 @@ void WindowsManager::ShowHelpScreen() {
 void WindowsManager::HideHelpScreen(std::function<void()> onFinish) {
     ShowLoadingAdPopup();
     LoadInterstitial([onFinish = std::move(onFinish)] {
-        Windows()->ResetBlockRaycasts();
+        WindowsManager* windows = Windows();
+        windows->ResetBlockRaycasts();
+        windows->HideLayersOverHelp();
         PlayTween(WindowType::Help, onFinish, false);
     });
 }
 
+void WindowsManager::HideLayersOverHelp() {
+    if (std::exchange(m_disclaimerOverAScreen, false))
+        Hide(disclaimerScreen);
+    if (IsSecondLayer && privacyPolicyScreen && privacyPolicyScreen->Alpha() > 0) {
+        IsSecondLayer = false;
+        Hide(privacyPolicyScreen);
+    }
+}
+
 void WindowsManager::ShowLanguagePopup() {
+    CancelScreenOpening();
     ResetBlockRaycasts();
     SetBlocksInput(languageSelectScreen, true);
     PlayTween(WindowType::Language, nullptr, true);
@@ -265,6 +325,7 @@ void WindowsManager::HideLoadingAdPopup() {
 }
 
 void WindowsManager::ShowSavingPopup() {
+    CancelScreenOpening();
     SetSortingOrder(savingScreenCanvas, kOverlayShownOrder);
     Show(savingScreen);
 }
@@ -275,6 +336,7 @@ void WindowsManager::HideSavingPopup() {
 }
 
 void WindowsManager::ShowSaveResultPopup(SaveStatus status) {
+    CancelScreenOpening();
     if (status != SaveStatus::None && saveResultPopup)
         saveResultPopup->SetSavingResultText(status);
     Show(savingResult);
@@ -285,6 +347,7 @@ void WindowsManager::HideSaveResultPopup() {
 }
 
 void WindowsManager::ShowWatchAdPopup(bool isAuto) {
+    CancelScreenOpening();
     if (watchAdPopupScript)
         watchAdPopupScript->IsAuto = isAuto;
     Show(watchAdPopup);
@@ -292,10 +355,12 @@ void WindowsManager::ShowWatchAdPopup(bool isAuto) {
 }
 
 void WindowsManager::HideWatchAdPopup() {
+    Core::Instance()->TweenController()->StopFade(WindowType::WatchAd);
     Hide(watchAdPopup);
 }
 
 void WindowsManager::ShowDisclaimerScreen(std::function<void()> callback) {
+    CancelScreenOpening();
     onDisclaimerScreenClose = std::move(callback);
     m_disclaimerOverAScreen = IsSecondLayer;
     if (!IsSecondLayer)
@@ -318,6 +383,7 @@ void WindowsManager::HideDisclaimerScreen(bool withCallback) {
 }
 
 void WindowsManager::ShowInstallMinecraftPopup() {
+    CancelScreenOpening();
     ResetBlockRaycasts();
     Show(installMinecraftPopup);
 }

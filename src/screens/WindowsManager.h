@@ -6,6 +6,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/PointerEvents.h"
 #include "platform/ui/ScreenGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "screens/SaveStatus.h"
@@ -20,10 +21,15 @@ class WatchAdPopup;
 // or destroys a screen: it sets alphas, input flags and the two overlay canvases' sorting orders,
 // and asks the transition player to slide or fade. Closing a full screen goes through the
 // interstitial step first; opening never shows an ad. No operation checks the current state.
-class WindowsManager : public engine::Component {
+class WindowsManager : public engine::Component, public ui::BackHandler {
     ENGINE_COMPONENT(WindowsManager)
 
 public:
+    // Back (Android's back button, Escape on the desktop) closes the topmost screen or popup that
+    // is seen and takes input, as its close control would, ad step included. On the main menu
+    // and while the loading or saving popup is up it does nothing.
+    bool OnBack() override;
+
     // Set by the help screen before it opens the disclaimer or the policy over itself; cleared
     // only by the policy's close sequence.
     bool IsSecondLayer = false;
@@ -53,6 +59,12 @@ public:
     void HideDisclaimerScreen(bool withCallback);
     void ShowInstallMinecraftPopup();
     void HideInstallMinecraftPopup();
+
+    // The user's last tap wins: a popup opened, or an install started, while the main menu slides
+    // out for a screen cancels that screen. It never opens and the menu slides back in place, so
+    // the popup is the one that takes input and its close leads back to a working menu. Every
+    // show of a popup calls it; does nothing when no screen is opening.
+    void CancelScreenOpening();
 
     // The interstitial step every close goes through: the ads manager's LoadAdmobInterstitial,
     // which runs `continuation` once its step is over. Tests may replace it (null restores it).
@@ -84,7 +96,11 @@ private:
     void ResetBlockRaycasts();
     void HideAllScreens();
     void ShowScreenWithAnimation(Group target, WindowType screen);
+
     void HideScreenWithAnimation(Group target, WindowType screen);
+    // The disclaimer or the policy opened over the help screen while its close waited for the
+    // ad step: they leave with it, else they would stay in view with no input.
+    void HideLayersOverHelp();
     // The nine content groups, in the order the bulk operations walk them.
     std::array<Group*, 9> ContentGroups();
 
@@ -111,6 +127,8 @@ private:
 
     std::function<void()> onPolicyScreenClose;
     std::function<void()> onDisclaimerScreenClose;
+    // The main menu is sliding out for a screen that opens when the slide ends.
+    bool m_screenOpening = false;
     // Whether the disclaimer showing was opened as a second layer.
     bool m_disclaimerOverAScreen = false;
     InterstitialStep m_interstitialStep;

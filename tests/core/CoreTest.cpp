@@ -159,8 +159,8 @@ TEST(Core, AnInstallTapBlocksRepeatedTapsUntilTheProbeAnswers) {
         log->Clear();
         flow.Tap(c.button);
         EXPECT_TRUE(flow.core->InstallBlocked);
-        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModPath, "showcase-addon.mcaddon");
-        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModFileName, manual ? "Showcase Add-on" : "")
+        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModPath, "glimmer-caves.mcaddon");
+        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModFileName, manual ? "Glimmer Caves" : "")
             << "only the manual install names a save file";
         flow.Tap(kManualButton);
         flow.Tap(kInstallButton);

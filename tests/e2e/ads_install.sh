@@ -42,7 +42,7 @@ expect-visible @WindowsManager.watchAdPopup
 tap @WatchAdPopup.OnYesButtonClick
 wait 2.2
 expect-log SRAC
-expect-log AMFA -> showcase-addon.mcaddon Showcase Add-on
+expect-log AMFA -> glimmer-caves.mcaddon Glimmer Caves
 wait 1
 expect-visible @WindowsManager.savingResult
 expect-hidden @WindowsManager.savingScreen

@@ -1,23 +1,31 @@
-# Shared by the tour's end-to-end tests: runs tests/e2e/tour.script and checks what it leaves.
-# Usage: run_tour APP SOURCE_DIR OUT_DIR [LAUNCHER...] -- [APP ARGUMENTS...]
+# Shared by the tour's end-to-end tests: runs a tour script and checks what it leaves.
+# Usage: run_tour APP SOURCE_DIR OUT_DIR [LAUNCHER...] -- [APP ARGUMENTS...]; TOUR_SCRIPT names
+# another script of tests/e2e than tour.script (run_install_tour: tour_install.script).
 
 source "$(dirname "${BASH_SOURCE[0]}")/net_lib.bash"
 
-# Every picture the script names exists and is a PNG of the asked size.
+# Every picture the script names exists and is a PNG of the asked size: the start size, or the
+# size of the last resize before it. A window may keep the phone's shape inside a resized window,
+# so there the picture fills it in one direction and fits in the other.
 check_screenshots() {  # script out width height
     python3 - "$@" <<'PY'
 import re, struct, sys
 script, out, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-names = re.findall(r"^screenshot @OUT@/(\S+)$", open(script).read(), re.M)
+size, names = (width, height), []
+for line in open(script).read().splitlines():
+    if m := re.match(r"^resize (\d+)x(\d+)$", line):
+        size = (int(m[1]), int(m[2]))
+    elif m := re.match(r"^screenshot @OUT@/(\S+)$", line):
+        names.append((m[1], size))
 if not names:
     sys.exit("the tour takes no screenshots")
-for name in names:
+for name, (sw, sh) in names:
     data = open(f"{out}/{name}", "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         sys.exit(f"{name} is not a PNG")
     w, h = struct.unpack(">II", data[16:24])
-    if (w, h) != (width, height):
-        sys.exit(f"{name} is {w}x{h}, expected {width}x{height}")
+    if (w, h) != (sw, sh) and not (w <= sw and h <= sh and (w == sw or h == sh)):
+        sys.exit(f"{name} is {w}x{h}, expected {sw}x{sh}")
 print(f"{len(names)} screenshots in {out}")
 PY
 }
@@ -31,7 +39,8 @@ run_tour() {  # app source out [launcher...] -- [app args...]
     local work
     work=$(mktemp -d)
     mkdir -p "$out"
-    sed "s|@OUT@|$out|g" "$src/tests/e2e/tour.script" > "$work/tour"
+    local script="$src/tests/e2e/${TOUR_SCRIPT:-tour.script}"
+    sed "s|@OUT@|$out|g" "$script" > "$work/tour"
     # No connection (a closed port) and no fill: the first close waits out both ad networks, the
     # later ones go straight on. The game is missing, so Install shows its popup.
     local status=0
@@ -47,7 +56,7 @@ run_tour() {  # app source out [launcher...] -- [app args...]
         rm -rf "$work"
         return 1
     fi
-    check_screenshots "$src/tests/e2e/tour.script" "$out" 540 960
+    check_screenshots "$script" "$out" 540 960
     rm -rf "$work"
 }
 
@@ -91,7 +100,8 @@ run_install_tour() {  # app source out [launcher...] -- [app args...]
     printf 'up' > "$work/site/index.html"
     start_site "$work/site"
     port=$site_port
-    sed "s|@OUT@|$out|g" "$src/tests/e2e/tour_install.script" > "$work/tour"
+    local script="$src/tests/e2e/${TOUR_SCRIPT:-tour_install.script}"
+    sed "s|@OUT@|$out|g" "$script" > "$work/tour"
     local status=0
     "${launcher[@]}" "$app" --fixed-step 0.02 --size 540x960 --dpi 240 --data-dir "$work/data" \
         --minecraft-dir "$work/game" --lang English --set "InternetHelper.probeHost=127.0.0.1:$port" \
@@ -104,6 +114,55 @@ run_install_tour() {  # app source out [launcher...] -- [app args...]
         rm -rf "$work"
         return 1
     fi
-    check_screenshots "$src/tests/e2e/tour_install.script" "$out" 540 960
+    check_screenshots "$script" "$out" 540 960
     rm -rf "$work"
+}
+
+# A real back key in the window (Escape, or the keyboard's Back key, which is Android's back)
+# closes the description as its close control would. The script opens it and writes a picture
+# when it is up; the key is sent then, and the script checks the main menu is back.
+run_back_key() {  # key app [launcher...] --
+    local key=$1 app=$2
+    shift 2
+    local launcher=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do launcher+=("$1"); shift; done
+    local work
+    work=$(mktemp -d)
+    cat > "$work/script" <<SCRIPT
+wait 0.5
+tap @PrivacyPolicyScreen.okBtn
+wait 2
+expect-input @WindowsManager.mainMenuScreen
+tap @StartMenu.descriptionBtn
+wait 1.2
+expect-input @WindowsManager.descriptionScreen
+screenshot $work/ready.png
+wait 4
+expect-log HIDE WITH ANIM
+expect-input @WindowsManager.mainMenuScreen
+expect-no-input @WindowsManager.descriptionScreen
+SCRIPT
+    # Real time, so the key lands while the script waits; the first ad step is kept short.
+    hold_closed_port
+    cat > "$work/run" <<RUN
+"$app" --size 540x960 --dpi 240 --data-dir "$work/data" --no-minecraft --lang English \
+    --set "InternetHelper.probeHost=127.0.0.1:$closed_port" --set AdsManager.popupDelay=0.5 \
+    --ads primary=nofill,secondary=nofill --log-file "$work/log.jsonl" --script "$work/script" \
+    >/dev/null 2>&1 &
+app=\$!
+for _ in \$(seq 400); do [ -s "$work/ready.png" ] && break; sleep 0.05; done
+xdotool key --window "\$(xdotool search --name addon-showcase | head -1)" $key
+wait \$app
+RUN
+    local status=0
+    "${launcher[@]}" bash "$work/run" || status=$?
+    stop_helper "$closed_pid"
+    if [ "$status" -ne 0 ]; then
+        echo "$key in the window failed with status $status; its log:" >&2
+        cat "$work/log.jsonl" >&2
+        rm -rf "$work"
+        return 1
+    fi
+    rm -rf "$work"
+    echo "$key closes the description"
 }

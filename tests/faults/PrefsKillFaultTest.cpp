@@ -69,15 +69,11 @@ bool WaitReadable(int fd, int milliseconds) {
     return ::poll(&entry, 1, milliseconds) == 1;
 }
 
-int RemoveTempFiles(const fs::path& folder) {
-    int removed = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with("prefs.json.tmp-")) {
-            fs::remove(entry.path());
-            ++removed;
-        }
-    }
-    return removed;
+int CountTempFiles(const fs::path& folder) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        count += entry.path().filename().string().starts_with("prefs.json.tmp-");
+    return count;
 }
 
 // Kills a process that saves the prefs in a loop at a random moment, over and over. The file must
@@ -132,9 +128,12 @@ TEST(FaultPrefsKill, AKilledSaveLeavesTheOldOrTheNewValueInFull) {
 
         const std::uint32_t old = reports.size() > 1 ? reports.back() : committed;
         savesFinished += reports.size() - 1;
+        const int leftByKill = CountTempFiles(dir.Path());
         engine::ScopedLogCapture log;
         engine::PlayerPrefs loaded(path);
         loaded.Load();
+        ASSERT_EQ(CountTempFiles(dir.Path()), 0)
+            << "trial " << trial << ": the load sweeps the temporary file a kill left";
         const std::string counterText = loaded.GetString("counter");
         const std::uint32_t counter =
             static_cast<std::uint32_t>(std::strtoul(counterText.c_str(), nullptr, 10));
@@ -148,7 +147,7 @@ TEST(FaultPrefsKill, AKilledSaveLeavesTheOldOrTheNewValueInFull) {
         committed = counter;
         // A temporary file left behind means the kill struck inside a save, before its rename:
         // the very moment the save must survive, and then the file holds the old value.
-        if (RemoveTempFiles(dir.Path()) > 0) {
+        if (leftByKill > 0) {
             ++killsMidWrite;
             ASSERT_EQ(counter, old)
                 << "trial " << trial << ": killed mid-write, yet not the old value";
@@ -157,7 +156,8 @@ TEST(FaultPrefsKill, AKilledSaveLeavesTheOldOrTheNewValueInFull) {
 
     std::printf(
         "[ FAULT    ] prefs killed while saving: %d trials, %d old value, %d new value, 0 damaged; "
-        "%llu saves finished in all, %d kills inside a save's write; kill delay 0-%lld us, "
+        "%llu saves finished in all, %d kills inside a save's write, each temporary file left "
+        "swept by the next load; kill delay 0-%lld us, "
         "seed %u\n",
         kTrials, oldValues, newValues, static_cast<unsigned long long>(savesFinished),
         killsMidWrite, static_cast<long long>(maxDelay.count()), seed);

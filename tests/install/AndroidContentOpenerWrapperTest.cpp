@@ -40,7 +40,7 @@ TEST(AndroidContentOpenerWrapper, OpensTheFileAndKeepsTheLookupsForTheRun) {
         EXPECT_EQ(backend.LiveReferences(), held) << "nothing new is looked up or leaked";
         EXPECT_EQ(app.bridge->OpenContentCalls(), (std::vector<std::string>{path, path}));
         ASSERT_TRUE(app.bridge->WaitUntilIdle());
-        EXPECT_TRUE(fs::exists(app.gameDir / "showcase-addon" / "ShowcaseBP" / "manifest.json"));
+        EXPECT_TRUE(installtest::HasBundledPacks(app.gameDir));
         for (const auto& line : log->Lines()) {
             EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
         }

@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "InstallTestSupport.h"
 
 namespace {
 
 using installtest::InstallFixture;
 namespace fs = std::filesystem;
+
+// The install scene with another add-on name in Core.
+std::string SceneWithModName(const std::string& modName) {
+    std::string scene = installtest::kInstallScene;
+    const std::string bundled = std::string("\"") + installtest::kAddonName + "\"";
+    scene.replace(scene.find(bundled), bundled.size(), nlohmann::json(modName).dump());
+    return scene;
+}
 
 // Installs without a connection: the probe goes to a port held closed.
 class InstallFlow : public installtest::InstallApp {
@@ -26,8 +36,7 @@ TEST(InstallFlow, InstallWithoutAConnectionOpensTheBundledAddOnInTheGame) {
     EXPECT_EQ(flow.app.bridge->OpenContentCalls(),
               std::vector<std::string>{flow.app.CopiedAddon().string()});
     ASSERT_TRUE(flow.app.bridge->WaitUntilIdle());
-    EXPECT_TRUE(fs::exists(flow.app.gameDir / "showcase-addon" / "ShowcaseBP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(flow.app.gameDir / "showcase-addon" / "ShowcaseRP" / "manifest.json"));
+    EXPECT_TRUE(installtest::HasBundledPacks(flow.app.gameDir));
     flow.app.engine.RunFor(0.2);
     EXPECT_FALSE(flow.IsShown("UI/SaveResult")) << "the open path reports nothing";
 }
@@ -46,10 +55,9 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
         atAnswer = {flow.core->InstallBlocked, flow.IsShown("UI/Saving"), flow.SavingOrder()};
     });
     ASSERT_TRUE(flow.Install("UI/Menu/Manual"));
-    EXPECT_EQ(
-        flow.app.bridge->ApplyModCalls(),
-        (std::vector<desktop::ApplyModCall>{{flow.app.CopiedAddon().string(), "Showcase Add-on",
-                                             "com.addonshowcase.app.provider"}}));
+    EXPECT_EQ(flow.app.bridge->ApplyModCalls(),
+              (std::vector<desktop::ApplyModCall>{{flow.app.CopiedAddon().string(), "Glimmer Caves",
+                                                   "com.addonshowcase.app.provider"}}));
 
     ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));
     EXPECT_FALSE(atAnswer.blocked);
@@ -60,8 +68,25 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
     EXPECT_EQ(flow.ResultText(), "Saved");
     EXPECT_EQ(threads->ThreadOf("MinecraftCallback onSuccess"), std::this_thread::get_id())
         << "Core's handler ran on the main thread";
-    EXPECT_TRUE(fs::exists(flow.app.gameDir / "Showcase Add-on" / "ShowcaseBP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(flow.app.gameDir / "Showcase Add-on" / "ShowcaseRP" / "manifest.json"));
+    EXPECT_TRUE(installtest::HasBundledPacks(flow.app.gameDir));
+}
+
+// Both install paths leave one copy of each pack in the game: it knows them by their uuids, not
+// by the file or save-file name each path hands over.
+TEST(InstallFlow, InstallingBothWaysLeavesOneCopyOfEachPack) {
+    InstallFlow flow;
+    ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
+    ASSERT_TRUE(flow.Install("UI/Menu/Install"));
+    ASSERT_TRUE(flow.app.bridge->WaitUntilIdle());
+    ASSERT_TRUE(flow.Install("UI/Menu/Manual"));
+    ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));
+    EXPECT_EQ(flow.ResultText(), "Saved");
+    EXPECT_EQ(storage_test::EntryNames(flow.app.gameDir),
+              (std::vector<std::string>{"behavior_packs", "resource_packs"}));
+    EXPECT_EQ(storage_test::EntryNames(flow.app.gameDir / "behavior_packs"),
+              std::vector<std::string>{installtest::kBundledBehaviourPack.filename().string()});
+    EXPECT_EQ(storage_test::EntryNames(flow.app.gameDir / "resource_packs"),
+              std::vector<std::string>{installtest::kBundledResourcePack.filename().string()});
 }
 
 // A second managers' object gives itself up without its start sequence, so the plugin's answer
@@ -132,6 +157,35 @@ TEST(InstallFlow, AMissingAddOnEndsEitherInstallAsAFailure) {
         // The next tap is taken, not ignored.
         flow.Tap(button);
         EXPECT_TRUE(flow.core->InstallBlocked);
+    }
+}
+
+// The add-on's name is joined to the asset folder and to the add-on folder: on either path a
+// name that is not a plain file name ends the install as a failure and touches no file.
+TEST(InstallFlow, AnAddOnNameThatIsNotAFileNameIsRefusedOnBothPaths) {
+    for (const char* button : {"UI/Menu/Install", "UI/Menu/Manual"}) {
+        for (const char* name : {"../x", "../../x", "sub/x", ".", "..", ""}) {
+            SCOPED_TRACE(std::string(button) + " with \"" + name + "\"");
+            InstallFlow flow({}, SceneWithModName(name));
+            ASSERT_TRUE(flow.loadError.empty()) << flow.loadError;
+            // What the escaping names would read, so only the check can stop the copy.
+            storage_test::WriteText(flow.app.assetsDir / "x", "outside the add-ons");
+            storage_test::WriteText(flow.app.dir / "x", "outside the assets");
+            fs::create_directories(flow.app.assetsDir / "addons" / "sub");
+            storage_test::WriteText(flow.app.assetsDir / "addons" / "sub" / "x", "in a sub-folder");
+            engine::ScopedLogCapture log;
+            EXPECT_TRUE(flow.Install(button));
+            EXPECT_TRUE(flow.IsShown("UI/SaveResult"));
+            EXPECT_EQ(flow.ResultText(), "Not saved");
+            EXPECT_FALSE(flow.IsShown("UI/Saving"));
+            EXPECT_EQ(storage_test::EntryNames(flow.app.dataDir), std::vector<std::string>{})
+                << "nothing written in the data folder or beside it";
+            EXPECT_EQ(storage_test::ReadText(flow.app.dir / "x"), "outside the assets");
+            EXPECT_TRUE(flow.app.bridge->OpenContentCalls().empty());
+            EXPECT_TRUE(flow.app.bridge->ApplyModCalls().empty());
+            EXPECT_TRUE(
+                log->Contains("The add-on name \"" + std::string(name) + "\" is not a file name"));
+        }
     }
 }
 

@@ -33,8 +33,18 @@ namespace installtest {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kAddonName = "showcase-addon.mcaddon";
+inline constexpr const char* kAddonName = "glimmer-caves.mcaddon";
 inline const fs::path kBundledAddon = fs::path(ADDON_SOURCE_DIR) / "assets" / "addons" / kAddonName;
+// Where the game keeps the bundled add-on's two packs: it knows them by their manifests' uuids.
+inline const fs::path kBundledBehaviourPack =
+    fs::path("behavior_packs") / "a73274ac-730a-496a-a29b-b4467d0b2fcb";
+inline const fs::path kBundledResourcePack =
+    fs::path("resource_packs") / "17fb83dd-8dd9-4d84-b9c1-e422797af1df";
+
+inline bool HasBundledPacks(const fs::path& game) {
+    return fs::exists(game / kBundledBehaviourPack / "manifest.json") &&
+           fs::exists(game / kBundledResourcePack / "manifest.json");
+}
 
 // A fixed-step engine with the real web layer, temporary data and asset folders (the assets hold
 // the bundled add-on) and the desktop bridge with a temporary game folder.
@@ -59,7 +69,7 @@ public:
         engine::Application::SetPersistentDataPath(dataDir.string());
         engine::Application::SetAssetsPath(assetsDir.string());
         if (options.bridge)
-            bridge = desktop::InstallDesktopBridge({gameDir, false, {}});
+            bridge = desktop::InstallDesktopBridge({.minecraftDir = gameDir});
     }
     ~InstallFixture() {
         engine.GetScene().Clear();
@@ -90,7 +100,7 @@ public:
 // install shows. The add-on's names are the app's own.
 inline const char* kInstallScene = R"({"objects": [
   {"name": "Managers", "components": [
-     {"type": "Core", "modName": "showcase-addon.mcaddon", "modFileName": "Showcase Add-on"},
+     {"type": "Core", "modName": "glimmer-caves.mcaddon", "modFileName": "Glimmer Caves"},
      {"type": "WindowsManager", "privacyPolicyScreen": "UI/Policy", "mainMenuScreen": "UI/Menu",
       "watchAdPopup": "UI/WatchAd", "installMinecraftPopup": "UI/InstallMinecraft",
       "savingScreen": "UI/Saving", "savingResult": "UI/SaveResult"},

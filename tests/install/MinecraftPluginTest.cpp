@@ -121,6 +121,19 @@ TEST(MinecraftPlugin, SetCallbacksLogsTheProxyAndTheActionsItGot) {
     ASSERT_TRUE(app.RunUntil([&] { return log->Contains("MinecraftCallback onSuccess"); }));
 }
 
+// A copy killed mid-write leaves its temporary file beside the add-on; the next run removes it.
+TEST(MinecraftPlugin, CreationSweepsTheTemporaryCopiesAKillLeft) {
+    InstallFixture app;
+    fs::create_directories(app.dataDir / "addons");
+    storage_test::WriteText(app.CopiedAddon(), "the last copy");
+    const fs::path leftover = app.CopiedAddon().string() + ".tmp-89abcdef01234567";
+    storage_test::WriteText(leftover, "half a copy");
+    storage_test::WriteText(app.dataDir / "addons" / "notes.txt", "not ours");
+    ASSERT_NE(MinecraftPlugin::Instance(), nullptr);
+    EXPECT_EQ(storage_test::EntryNames(app.dataDir / "addons"),
+              (std::vector<std::string>{kAddonName, "notes.txt"}));
+}
+
 TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     InstallFixture app;
     engine::ScopedLogCapture log;
@@ -129,11 +142,11 @@ TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     outcomes.Register(*plugin);
     ASSERT_FALSE(fs::exists(app.dataDir / "addons")) << "a first install on the device";
 
-    plugin->AddModFromAppManually(kAddonName, "Showcase Save");
+    plugin->AddModFromAppManually(kAddonName, "Glimmer Save");
     EXPECT_EQ(Read(app.CopiedAddon()), Read(installtest::kBundledAddon));
     EXPECT_TRUE(log->Contains("->>>> CAMN"));
     EXPECT_EQ(app.bridge->ApplyModCalls(),
-              (std::vector<desktop::ApplyModCall>{{app.AddonsPath() + kAddonName, "Showcase Save",
+              (std::vector<desktop::ApplyModCall>{{app.AddonsPath() + kAddonName, "Glimmer Save",
                                                    "com.addonshowcase.app.provider"}}));
 
     ASSERT_TRUE(app.bridge->WaitUntilIdle());
@@ -142,8 +155,7 @@ TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     EXPECT_EQ(outcomes.successes, 1);
     EXPECT_EQ(outcomes.thread, std::this_thread::get_id());
     EXPECT_TRUE(log->Contains("MinecraftCallback onSuccess"));
-    EXPECT_TRUE(fs::exists(app.gameDir / "Showcase Save" / "ShowcaseBP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(app.gameDir / "Showcase Save" / "ShowcaseRP" / "manifest.json"));
+    EXPECT_TRUE(installtest::HasBundledPacks(app.gameDir));
 }
 
 TEST(MinecraftPlugin, ManualInstallWithoutTheGameEndsWithThePluginsError) {
@@ -173,8 +185,7 @@ TEST(MinecraftPlugin, InstallByOpeningReplacesTheCopyAndHandsItToTheOpener) {
     EXPECT_EQ(app.bridge->OpenContentCalls(), std::vector<std::string>{app.CopiedAddon().string()});
     EXPECT_TRUE(app.bridge->ApplyModCalls().empty());
     ASSERT_TRUE(app.bridge->WaitUntilIdle());
-    EXPECT_TRUE(fs::exists(app.gameDir / "showcase-addon" / "ShowcaseBP" / "manifest.json"));
-    EXPECT_TRUE(fs::exists(app.gameDir / "showcase-addon" / "ShowcaseRP" / "manifest.json"));
+    EXPECT_TRUE(installtest::HasBundledPacks(app.gameDir));
 }
 
 // A read that fails must not reach the plugin or the opener, must leave what was there, and must

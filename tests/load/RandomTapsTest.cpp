@@ -46,6 +46,7 @@
 #include "platform/engine/MainThreadQueue.h"
 #include "platform/localization/Localization.h"
 #include "platform/script/Script.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Frontend.h"
@@ -57,6 +58,7 @@
 #include "platform/ui/UiFrame.h"
 #include "platform/ui/UiRuntime.h"
 #include "platform/web/LoopbackServer.h"
+#include "support/Frames.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define ADDON_LOAD_TSAN 1
@@ -468,6 +470,10 @@ struct RunFigures {
     int acceptedInstalls = 0, acceptedManual = 0;
     int blockedInstallTaps = 0, gameMissingTaps = 0;
     int quits = 0, doubleTaps = 0;
+    // Second taps of a frame that landed on what the first one revealed.
+    int droppedTaps = 0;
+    // Moments between taps when nothing was under way, and the rest checks held.
+    int quietChecks = 0;
     int probesOnline = 0, probesOffline = 0, serverProbes = 0;
     int savedOk = 0, savedFailed = 0, opened = 0, rewardSuccess = 0, rewardFail = 0, errors = 0;
     int connectionSwitches = 0, outcomeChanges = 0, gameSwitches = 0;
@@ -558,14 +564,7 @@ public:
         return engine::ResolveScriptPath(app.Scene(), path, error);
     }
 
-    // A frame, once every request and game answer of the previous one has finished, so threads
-    // never change what a frame sees.
-    void Frame() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (engine::ExternalWork::Pending() > 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        app.engine.RunFrame();
-    }
+    void Frame() { testsupport::RunSettledFrame(app.engine); }
     void RunFrames(int count) {
         for (int i = 0; i < count; ++i)
             Frame();
@@ -714,6 +713,27 @@ public:
         return out.str();
     }
 
+    static bool InView(const engine::GameObject& object) {
+        ui::Vec2 centre;
+        return ui::Layout::ScreenCenter(object, centre) && centre.x >= 0 && centre.y >= 0 &&
+               centre.x < ui::Screen::Width() && centre.y < ui::Screen::Height();
+    }
+
+    // Nothing under way: no slide or fade, no wait of the app, no ad, request or queued work.
+    // The rest checks must then hold in the middle of a run as at its end.
+    bool Quiet() {
+        if (core->InstallBlocked || networks->OnScreen() > 0 ||
+            engine::ExternalWork::Pending() > 0 || TaskCount() != restTasks ||
+            !engine::MainThreadQueue::IsEmpty() || admobSdk->HasQueuedActions())
+            return false;
+        for (engine::Component* c : app.Scene().AllComponents()) {
+            auto* tween = dynamic_cast<tween::Tween*>(c);
+            if (tween && tween->IsEnabled() && !tween->IsFinished() && !tween->IsRemoved())
+                return false;
+        }
+        return true;
+    }
+
     // What must hold once nothing is pending: the install flow idle, both overlays down, no
     // group taking input without being fully in view, and every tappable button on one screen.
     std::vector<std::string> RestProblems() {
@@ -732,11 +752,7 @@ public:
             auto* group = object->GetComponent<ui::ScreenGroup>();
             if (!group->BlocksInput())
                 continue;
-            ui::Vec2 centre;
-            const bool inView = ui::Layout::ScreenCenter(*object, centre) && centre.x >= 0 &&
-                                centre.y >= 0 && centre.x < ui::Screen::Width() &&
-                                centre.y < ui::Screen::Height();
-            if (ui::UiFrameBuilder::EffectiveAlpha(*object) < 1 || !inView)
+            if (ui::UiFrameBuilder::EffectiveAlpha(*object) < 1 || !InView(*object))
                 problems.push_back(name + " takes input without being fully in view");
         }
         std::set<std::string> screens;
@@ -751,6 +767,18 @@ public:
                 names += " " + (s.empty() ? std::string("(none)") : s);
             problems.push_back("buttons of several screens can be tapped:" + names);
         }
+        // What takes input is what the user sees on top: no screen in full view over it.
+        if (screens.size() == 1 && !screens.begin()->empty()) {
+            const std::string& up = *screens.begin();
+            for (const auto& [name, object] : groups) {
+                if (name == up || !object->IsActiveInHierarchy() ||
+                    ui::UiFrameBuilder::EffectiveAlpha(*object) < 1 || !InView(*object))
+                    continue;
+                const engine::GameObject* pair[] = {object, groups[up]};
+                if (ui::UiFrameBuilder::Topmost(app.Scene(), pair) == object)
+                    problems.push_back(name + " is seen over " + up + ", which takes input");
+            }
+        }
         if (engine::Application::IsQuitRequested())
             problems.push_back("a quit is pending");
         if (!engine::MainThreadQueue::IsEmpty() || admobSdk->HasQueuedActions())
@@ -764,7 +792,7 @@ public:
     }
 
     // A tap through the hit test at `point`, checked against what the tapped button must do.
-    void TapAt(ui::Vec2 point, RunFigures& f) {
+    void TapAt(ui::Vec2 point, RunFigures& f, bool second = false) {
         auto hit = frontend->Ui().Events().Raycast(point);
         engine::GameObject* target = hit ? ClickTarget(hit->object) : nullptr;
         const std::string path = target ? target->Path() : "(nothing)";
@@ -780,7 +808,7 @@ public:
         }
 
         lines->Note("[tap " + path + "]");
-        frontend->Ui().Events().Tap(point);
+        const bool taken = frontend->Ui().Events().Tap(point);
         ++f.taps;
         ++f.tapsByButton[path];
         for (char c : path)
@@ -788,6 +816,16 @@ public:
         lastTaps.push_back(path.substr(path.rfind('/') + 1));
         if (lastTaps.size() > 12)
             lastTaps.pop_front();
+        if (!taken) {
+            // Only a second tap of a frame may be dropped, and then nothing happens.
+            ++f.droppedTaps;
+            lines->Note("[dropped]");
+            if (!second)
+                Violation("the first tap of a frame was dropped");
+            if (core->InstallBlocked != wasBlocked || engine::Application::IsQuitRequested())
+                Violation("a dropped tap on " + path + " had an effect");
+            return;
+        }
 
         if (isInstall || isManual) {
             if (wasBlocked) {
@@ -896,14 +934,19 @@ public:
             if (!completed)
                 break;
 
+            if (Quiet()) {
+                ++f.quietChecks;
+                for (const std::string& problem : RestProblems())
+                    Violation("quiet before tap " + std::to_string(f.taps + 1) + ": " + problem);
+            }
             const Reachable& target =
                 reachable[static_cast<size_t>(between(0, static_cast<int>(reachable.size()) - 1))];
             TapAt(target.point, f);
             // A quick second tap lands before the next frame: a probe is then still outstanding,
-            // a close is asked twice, a popup that just opened gets the tap meant for the button.
+            // a close is asked twice; a tap on what the first one revealed is dropped.
             if (chance(0.1) && f.taps < taps) {
                 ++f.doubleTaps;
-                TapAt(target.point, f);
+                TapAt(target.point, f, /*second=*/true);
             }
         }
 
@@ -953,6 +996,8 @@ public:
     // The run's state between taps.
     bool gamePresent = true;
     int accepted = 0;
+    // The frame tasks of the app at rest.
+    size_t restTasks = 0;
     int probesAtStart = 0;
 
 private:
@@ -968,9 +1013,9 @@ void Print(const char* name, const RunFigures& f, const AdFigures& a) {
         std::printf("[load]   %5d  %s\n", count, path.c_str());
     std::printf(
         "[load]   installs accepted %d (Install) + %d (manually); ignored while blocked %d; "
-        "game missing %d; quits %d; double taps %d\n",
+        "game missing %d; quits %d; double taps %d (%d dropped); quiet checks %d\n",
         f.acceptedInstalls, f.acceptedManual, f.blockedInstallTaps, f.gameMissingTaps, f.quits,
-        f.doubleTaps);
+        f.doubleTaps, f.droppedTaps, f.quietChecks);
     std::printf("[load]   probes %d online (%d server requests) + %d offline\n", f.probesOnline,
                 f.serverProbes, f.probesOffline);
     std::printf(
@@ -1004,6 +1049,7 @@ TEST(LoadRandomTaps, TheAppIsAtRestAndBackToItsLevelAfterThousandsOfRandomTaps) 
     // level at rest is without it.
     const bool captionAtStart = run.CaptionAnimates();
     const size_t tasks0 = run.TaskCount() - (captionAtStart ? 1 : 0);
+    run.restTasks = tasks0;
 
     struct After {
         size_t objects, tasks, components;

@@ -188,6 +188,8 @@ TEST(WindowsManager, ClosingASlidingScreenWaitsForTheAdStepThenSlidesBackAndShow
 
         ASSERT_TRUE(f.FinishInterstitial());
         EXPECT_TRUE(LoadingHidden(f));
+        // A second close now would end after the user has moved on.
+        EXPECT_EQ(f.TakingInput(), Paths{}) << "the leaving screen takes no more taps";
         f.RunFor(0.05);
         EXPECT_FALSE(log->Contains("PLAY HIDE TWEEN")) << "0.1 s passes first";
         f.RunFor(0.05);
@@ -323,11 +325,10 @@ TEST(WindowsManager, ADisclaimerOverHelpClosesBackToHelpAfterAPolicyCloseCleared
     ScreensFixture f;
     OpenMainMenu(f);
     f.windows->ShowHelpScreen();
-    f.RunFor(0.2);
-    f.windows->ShowPolicyScreen(nullptr);
-    f.ButtonAt("UI/Policy/Close").Click();
     f.RunFor(1.0);
-    ASSERT_EQ(f.TakingInput(), Paths{"UI/Help"}) << "the slide's end opened help";
+    f.ButtonAt("UI/Help/Policy").Click();
+    f.ButtonAt("UI/Policy/Close").Click();
+    ASSERT_EQ(f.pendingInterstitials.size(), 1u);
     f.ButtonAt("UI/Help/Disclaimer").Click();
     ASSERT_TRUE(f.FinishInterstitial());
     EXPECT_FALSE(f.windows->IsSecondLayer);
@@ -395,6 +396,36 @@ TEST(WindowsManager, OfferPopupFadesInOverTheMenuAndHidesAtOnce) {
         EXPECT_EQ(f.Group("UI/WatchAd").Alpha(), 1);
         f.windows->HideWatchAdPopup();
         EXPECT_TRUE(f.IsHidden("UI/WatchAd")) << "in the same frame, no fade";
+    }
+}
+
+TEST(WindowsManager, AnOfferDeclinedDuringItsFadeStaysHidden) {
+    ScreensFixture f;
+    OpenMainMenu(f);
+    f.windows->ShowWatchAdPopup(false);
+    f.RunFor(0.2);
+    f.windows->HideWatchAdPopup();
+    f.RunFor(0.5);
+    EXPECT_TRUE(f.IsHidden("UI/WatchAd")) << "the fade must not bring it back";
+}
+
+// While the manual's close waits for its ad step, the manual is still there to tap.
+TEST(WindowsManager, TheLayersOpenedOverHelpDuringItsCloseLeaveWithIt) {
+    for (const char* layer : {"UI/Help/Disclaimer", "UI/Help/Policy"}) {
+        ScreensFixture f;
+        OpenMainMenu(f);
+        f.windows->ShowHelpScreen();
+        f.RunFor(1.0);
+        f.ButtonAt("UI/Help/Close").Click();
+        f.ButtonAt(layer).Click();
+        ASSERT_TRUE(f.FinishInterstitial());
+        f.RunFor(1.0);
+        EXPECT_TRUE(f.IsHidden("UI/Disclaimer")) << layer;
+        EXPECT_TRUE(f.IsHidden("UI/Policy")) << layer;
+        if (std::string(layer) == "UI/Help/Policy") {
+            EXPECT_FALSE(f.windows->IsSecondLayer);
+        }
+        EXPECT_EQ(f.TakingInput(), Paths{"UI/Menu"}) << layer;
     }
 }
 

@@ -33,6 +33,15 @@ inline bool RunFramesUntil(engine::Engine& engine, const std::function<bool()>& 
     return RunFramesUntil([&engine] { engine.RunFrame(); }, done, seconds);
 }
 
+// One frame, once the work on other threads of the frames before it has ended (or `seconds` of
+// real time have passed), so threads never change what a frame sees.
+inline void RunSettledFrame(engine::Engine& engine, double seconds = kWaitSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (engine::ExternalWork::Pending() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    engine.RunFrame();
+}
+
 // Runs frames until no work is left on other threads and `frames` frames in a row have run with
 // none: everything that work brought has then reached the main thread, and work a frame started
 // in that time, at once or after a wait in game time (a second at the fixtures' 0.02 s step),

@@ -86,7 +86,10 @@ TestAdView::TestAdView(const std::string& title, const std::string& detail,
           {{"name", "Close"},
            {"rect", Rect({1, 1}, {1, 1}, {-40, -40}, {120, 120}, {1, 1})},
            {"components",
-            {{{"type", "Image"}, {"color", {0.72, 0.14, 0.14, 1}}}, {{"type", "Button"}}}},
+            {{{"type", "Image"}, {"color", {0.72, 0.14, 0.14, 1}}},
+             {{"type", "Button"}},
+             // The back key closes an ad, as on a phone, and not the screen beneath it.
+             {{"type", "BackButton"}}}},
            {"children",
             {{{"name", "Label"}, {"rect", full}, {"components", {Label("X", 64, "bold")}}}}}}}}};
     engine::GameObject* root = Build(object);

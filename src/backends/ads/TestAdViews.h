@@ -2,8 +2,9 @@
 
 // What a simulated ad looks like on screen. Supported: a full-screen ad over everything, with its
 // network, kind and ad unit, a line of text the SDK updates (a rewarded ad's countdown) and a
-// close button; a banner bar along the bottom edge. Both are scene objects of their own, made
-// when shown and destroyed when dismissed (or with the scene). Main thread only.
+// close button, which the back action clicks too; a banner bar along the bottom edge. Both are
+// scene objects of their own, made when shown and destroyed when dismissed (or with the scene).
+// Main thread only.
 
 #include <functional>
 #include <memory>

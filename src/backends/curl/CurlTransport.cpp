@@ -387,8 +387,12 @@ struct CurlTransport::Worker {
         return std::max(timeoutMs, 0);
     }
 
+    // A limit of centuries is no limit; in the clock's ticks it would overflow and end the
+    // transfer at once.
     static Clock::duration Seconds(double seconds) {
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        constexpr double kLongest = 1e9;
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::min(seconds, kLongest)));
     }
 
     void End(Job* job, TransferOutcome outcome) {

@@ -31,16 +31,17 @@ bridge::Result<bridge::Returned> ContentOpenerStandIn::OpenContent(
         std::lock_guard lock(m_mutex);
         m_opened.push_back(*path);
     }
+    const std::string file = std::filesystem::path(*path).filename().string();
     if (!m_game->IsInstalled()) {
         engine::Log::Warning("ContentOpener: no app can open " + *path);
+        m_game->Notify({false, "No app can open " + file, ""});
         return R::Ok({});
     }
     auto pending = std::make_shared<engine::ExternalWork::Scope>();
-    m_thread->Post([game = m_game, pending, path = *path] {
-        const std::string file = std::filesystem::path(path).filename().string();
+    m_thread->Post([game = m_game, pending, path = *path, file] {
         auto imported = game->Import(path, "");
         if (imported) {
-            engine::Log::Info("Minecraft: imported " + file + " into " + imported.Value().string());
+            engine::Log::Info("Minecraft: imported " + file + ": " + imported.Value().Places());
         } else {
             engine::Log::Warning("Minecraft: could not import " + file + ": " + imported.Error());
         }

@@ -3,7 +3,8 @@
 // The app's content-opener class on the stand-in side. Supports the static
 // "OpenContent"(activity, path): it returns at once and, as the phone would hand the file to the
 // game, imports it on the game's thread under the file's name without its extension. Nothing is
-// reported back; the outcome is logged. Without the game no app can open the file: a warning.
+// reported back; the outcome is logged, and shown where the game shows notices. Without the game
+// no app can open the file: a warning, and a notice saying so.
 
 #include <memory>
 #include <mutex>

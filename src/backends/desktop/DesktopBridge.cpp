@@ -4,15 +4,15 @@
 
 #include "backends/desktop/ContentOpenerStandIn.h"
 #include "backends/desktop/DesktopBackend.h"
+#include "backends/desktop/GameNoticeView.h"
 #include "backends/desktop/GameStandIn.h"
 #include "backends/desktop/PlayerStandIn.h"
 #include "backends/desktop/WorkerThread.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/MainThreadQueue.h"
 
 namespace desktop {
-
-namespace {
 
 std::filesystem::path GameFolder(const DesktopBridgeOptions& options) {
     if (!options.minecraftDir.empty())
@@ -30,11 +30,20 @@ std::filesystem::path GameFolder(const DesktopBridgeOptions& options) {
     return folder;
 }
 
-}  // namespace
+GameOptions WithNotices(GameOptions game, bool showNotices) {
+    if (showNotices && !game.notices) {
+        // The game's thread hands the notice to the frame loop, which owns the screen.
+        game.notices = [](const GameNotice& notice) {
+            engine::MainThreadQueue::Post([notice] { GameNoticeView::Show(notice); });
+        };
+    }
+    return game;
+}
 
 DesktopBridge::DesktopBridge(const DesktopBridgeOptions& options)
     : m_backend(std::make_shared<DesktopBackend>()),
-      m_game(std::make_shared<GameStandIn>(GameFolder(options), options.noMinecraft)),
+      m_game(std::make_shared<GameStandIn>(GameFolder(options), options.noMinecraft,
+                                           WithNotices(options.game, options.showNotices))),
       m_thread(std::make_shared<WorkerThread>()),
       m_plugin(std::make_shared<PluginMinecraftStandIn>(m_game, m_thread, options.installedApps)),
       m_opener(std::make_shared<ContentOpenerStandIn>(m_game, m_thread)) {
@@ -43,6 +52,10 @@ DesktopBridge::DesktopBridge(const DesktopBridgeOptions& options)
     m_backend->AddInterface(std::string(PluginMinecraftStandIn::kCallbackInterface));
     m_backend->AddClass(m_opener);
     bridge::SetBackend(m_backend);
+    if (int swept = m_game->SweepLeftovers(); swept > 0) {
+        engine::Log::Info("Minecraft: cleared " + std::to_string(swept) +
+                          " leftovers of interrupted imports in " + m_game->Folder().string());
+    }
 }
 
 DesktopBridge::~DesktopBridge() {

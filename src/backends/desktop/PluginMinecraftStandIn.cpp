@@ -115,18 +115,20 @@ PluginMinecraftStandIn::R PluginMinecraftStandIn::ApplyMod(std::span<const bridg
         if (!self)
             return;
         if (!authorityKnown) {
-            self->Answer(bridge::Result<std::filesystem::path>::Fail(
-                "unknown content-provider authority \"" + authority + "\""));
+            self->Answer(bridge::Result<void>::Fail("unknown content-provider authority \"" +
+                                                    authority + "\""));
             return;
         }
-        self->Answer(self->m_game->Import(path, name));
+        auto imported = self->m_game->Import(path, name);
+        self->Answer(imported ? bridge::Result<void>::Ok()
+                              : bridge::Result<void>::Fail(imported.Error()));
     });
     if (!posted)
         return R::Fail(Fault("ApplyMod", "the plugin has shut down"));
     return R::Ok({});
 }
 
-void PluginMinecraftStandIn::Answer(const bridge::Result<std::filesystem::path>& outcome) const {
+void PluginMinecraftStandIn::Answer(const bridge::Result<void>& outcome) const {
     std::shared_ptr<ProxyObject> callbacks;
     {
         std::lock_guard lock(m_mutex);

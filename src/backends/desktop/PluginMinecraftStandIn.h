@@ -5,8 +5,9 @@
 //  - "SetCallbacks"(proxy of "com.mcpe.mcplugin.McPluginCallback", or null to clear);
 //  - "ApplyMod"(path, save-file name, authority): returns at once; on the plugin's own thread it
 //    imports the archive into the game under the save-file name and then calls the proxy's
-//    onSuccess, or onError with the reason (game not installed, unknown authority, not an add-on
-//    archive, an I/O error). The authority must be the app identifier followed by ".provider",
+//    onSuccess, or onError with the reason (game not installed, unknown authority, an archive
+//    that is not an add-on or is over one of the AddonLimits, too little free space, an I/O
+//    error). The authority must be the app identifier followed by ".provider",
 //    as the app's content provider declares it;
 //  - "IsMcpeInstalled"(), "IsAppInstalled"(package) from a settable list, and
 //    "OpenAppByName"(package), which logs what it would launch.
@@ -60,7 +61,7 @@ private:
     R OpenAppByName(std::span<const bridge::Value> args);
     bool IsInitialized() const;
     // Runs on the plugin's thread.
-    void Answer(const bridge::Result<std::filesystem::path>& outcome) const;
+    void Answer(const bridge::Result<void>& outcome) const;
 
     const std::shared_ptr<GameStandIn> m_game;
     const std::shared_ptr<WorkerThread> m_thread;

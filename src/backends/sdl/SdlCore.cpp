@@ -9,6 +9,8 @@
 namespace sdl {
 
 Core::~Core() {
+    if (target)
+        SDL_DestroyTexture(target);
     if (renderer)
         SDL_DestroyRenderer(renderer);
     if (window)

@@ -16,6 +16,7 @@ struct Core {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // headless only
     void* pixels = nullptr;          // the surface's, ours to free after it
+    SDL_Texture* target = nullptr;   // headless only: the frame after a resize
     SDL_Renderer* renderer = nullptr;
     bool accelerated = false;
 

@@ -63,6 +63,8 @@ public:
             FitScreenToWindow();
         m_ui = std::make_unique<ui::UiRuntime>(m_engine, m_renderer.get());
         m_ui->SetPresentChanges(!o.headless);
+        m_ui->SetResizeHandler(
+            [this](int w, int h, std::string& resizeError) { return Resize(w, h, resizeError); });
 
         ui::Resources::SetDefaultFont(o.defaultFont.empty() ? kDefaultFont : o.defaultFont);
         if (!ui::Resources::DefaultFont()) {
@@ -152,6 +154,27 @@ private:
                 static_cast<float>(m_viewport.y + m_viewport.h - y) - 0.5f};
     }
 
+    bool Resize(int width, int height, std::string& error) {
+        if (m_options.headless) {
+            if (!m_renderer->ResizeHeadless(width, height, error))
+                return false;
+            ui::Screen::Set(width, height, m_options.dpi);
+            return true;
+        }
+        SDL_SetWindowSize(m_renderer->GetCore()->window, width, height);
+        // The size-changed event comes in a later frame; the layout follows at once all the same.
+        FitScreenToWindow();
+        m_ui->RequestPresent();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_renderer->GetCore()->window, &w, &h);
+        if (w != width || h != height) {
+            error = "the window is " + std::to_string(w) + "x" + std::to_string(h) +
+                    " instead of " + std::to_string(width) + "x" + std::to_string(height);
+            return false;
+        }
+        return true;
+    }
+
     void PollEvents() {
         ui::EventSystem& events = m_ui->Events();
         SDL_Event e;
@@ -171,6 +194,12 @@ private:
                     break;
                 case SDL_MOUSEMOTION:
                     events.PointerMove(ToScreen(e.motion.x, e.motion.y));
+                    break;
+                case SDL_KEYDOWN:
+                    // Escape is the desktop's back button; a held key counts once.
+                    if (!e.key.repeat &&
+                        (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                        events.Back();
                     break;
                 case SDL_MOUSEWHEEL: {
                     int x = 0, y = 0;

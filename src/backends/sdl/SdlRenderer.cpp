@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "backends/png/Png.h"
@@ -33,6 +34,30 @@ int SdlRenderer::OutputHeight() const {
     int w = 0, h = 0;
     WholeOutputSize(w, h);
     return h;
+}
+
+bool SdlRenderer::ResizeHeadless(int width, int height, std::string& error) {
+    Core& core = *m_core;
+    if (!core.surface) {
+        error = "only a headless frame can be resized this way";
+        return false;
+    }
+    // The software renderer can't change its surface, but it can draw into a texture of any size.
+    SDL_Texture* target = nullptr;
+    if (width != core.surface->w || height != core.surface->h) {
+        target = SDL_CreateTexture(core.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                   width, height);
+        if (!target) {
+            error = "No memory for a " + std::to_string(width) + "x" + std::to_string(height) +
+                    " frame: " + SDL_GetError();
+            return false;
+        }
+    }
+    SDL_SetRenderTarget(core.renderer, target);
+    if (core.target)
+        SDL_DestroyTexture(core.target);
+    core.target = target;
+    return true;
 }
 
 void SdlRenderer::SetViewport(const SDL_Rect& viewport) {

@@ -24,6 +24,9 @@ public:
     // Draws (and takes screenshots) only in this part of the output, in SDL's pixels (origin
     // top-left); the rest is cleared to black. An empty rectangle gives back the whole output.
     void SetViewport(const SDL_Rect& viewport);
+    // Headless only: draws into a frame of this size from now on (the surface's own size again
+    // gives the surface back). The textures made so far stay usable.
+    bool ResizeHeadless(int width, int height, std::string& error);
 
     std::shared_ptr<render::Texture> LoadTexture(const std::string& path,
                                                  std::string& error) override;

@@ -1,6 +1,5 @@
 // Scene file loading and command-line overrides: the only place the scene's JSON is read.
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +8,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/JsonFieldBinder.h"
 #include "platform/engine/Scene.h"
+#include "platform/json/JsonUtility.h"
 
 namespace engine {
 
@@ -99,32 +99,6 @@ void BuildObject(Scene& scene, const json& node, GameObject* parent, int depth,
     }
 }
 
-// The deepest nesting of arrays and objects, counted without parsing, so a file of brackets is
-// refused before the parser builds a node for each.
-int JsonDepth(std::string_view text, int stopAbove) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > stopAbove)
-                break;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 bool Targets(const FieldOverride& o, const Component& component) {
     return o.componentType == component.TypeName() &&
            (o.objectPath.empty() || o.objectPath == component.GetGameObject().Path());
@@ -190,7 +164,9 @@ LoadResult Scene::LoadFromText(std::string_view text, std::string_view sourceNam
         return LoadResult::Fail(source + ": larger than " + std::to_string(kMaxFileBytes >> 20) +
                                 " MiB");
     }
-    if (JsonDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+    // Counted before parsing, so a file of brackets is refused before the parser builds a node
+    // for each.
+    if (JsonUtility::NestsDeeperThan(text, kMaxJsonDepth)) {
         return LoadResult::Fail(source + ": lists and objects nested more than " +
                                 std::to_string(kMaxJsonDepth) + " levels deep");
     }

@@ -21,6 +21,8 @@ ENGINE_REGISTER_COMPONENT(ScriptRunner);
 
 namespace {
 
+constexpr int kMaxAgain = 8;
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
         s.remove_prefix(1);
@@ -272,6 +274,12 @@ Task ScriptRunner::Execute(std::vector<ScriptLine> lines, bool quitWhenDone) {
     for (const ScriptLine& line : lines) {
         const ScriptCommands::Handler* handler = ScriptCommands::Find(line.command);
         ScriptStep step = (*handler)(line);
+        // A command waits at most a few frames for its turn, so a faulty one can't hang the run.
+        for (int tries = 0; step.kind == ScriptStep::Kind::Again; ++tries) {
+            co_await NextFrame{};
+            step = tries < kMaxAgain ? (*handler)(line)
+                                     : ScriptStep::Failure(line.command + ": never got its turn");
+        }
         if (step.kind == ScriptStep::Kind::Fail) {
             m_exitStatus = 1;
             m_failure = "script line " + std::to_string(line.number) + ": " + step.message;

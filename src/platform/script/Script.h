@@ -39,7 +39,8 @@ ScriptParseResult ParseScriptFile(const std::string& path);
 
 // What a command asks the runner to do next.
 struct ScriptStep {
-    enum class Kind { Continue, WaitSeconds, WaitFrames, Fail, Quit };
+    // Again: run the same command once more in the next frame.
+    enum class Kind { Continue, WaitSeconds, WaitFrames, Fail, Quit, Again };
     Kind kind = Kind::Continue;
     float seconds = 0;
     int frames = 0;
@@ -50,6 +51,7 @@ struct ScriptStep {
     static ScriptStep Frames(int n) { return {Kind::WaitFrames, 0, n, {}}; }
     static ScriptStep Failure(std::string m) { return {Kind::Fail, 0, 0, std::move(m)}; }
     static ScriptStep Stop() { return {Kind::Quit, 0, 0, {}}; }
+    static ScriptStep NextFrameAgain() { return {Kind::Again, 0, 0, {}}; }
 };
 
 // Script commands by name. The engine has wait, quit and expect-log; other layers (input, UI,

@@ -78,6 +78,9 @@ std::error_code WriteFully(int fd, const std::vector<std::uint8_t>& bytes) {
     return {};
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr size_t kSuffixDigits = 16;
+
 std::string RandomSuffix() {
     std::random_device device;
     std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
@@ -203,7 +206,7 @@ bool Files::WriteAllBytesAtomic(const fs::path& path, const std::vector<std::uin
     int rawFd = -1;
     // O_EXCL guards against reusing a leftover temp file; a clash just means another draw.
     for (int attempt = 0; attempt < 8 && rawFd < 0; ++attempt) {
-        tempPath = path.string() + ".tmp-" + RandomSuffix();
+        tempPath = TemporarySibling(path).string();
         rawFd = OpenRetrying(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (rawFd < 0 && errno != EEXIST)
             break;
@@ -232,6 +235,31 @@ bool Files::WriteAllBytesAtomic(const fs::path& path, const std::vector<std::uin
         return abandon(LastError());
     SyncDirectory(path.parent_path());
     return true;
+}
+
+fs::path Files::TemporarySibling(const fs::path& path) {
+    return path.string() + std::string(kTemporaryMark) + RandomSuffix();
+}
+
+int Files::RemoveTemporarySiblings(const fs::path& folder, std::string_view name) {
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string file = entry.path().filename().string();
+        const size_t mark = file.rfind(kTemporaryMark);
+        if (mark == std::string::npos || mark == 0 ||
+            (!name.empty() && file.substr(0, mark) != name))
+            continue;
+        const std::string_view suffix = std::string_view(file).substr(mark + kTemporaryMark.size());
+        const bool ours = suffix.size() == kSuffixDigits &&
+                          suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+        std::error_code statusError;
+        if (ours && fs::is_regular_file(fs::symlink_status(entry.path(), statusError)) &&
+            fs::remove(entry.path(), statusError)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -45,6 +46,14 @@ public:
     static bool WriteAllBytesAtomic(const std::filesystem::path& path,
                                     const std::vector<std::uint8_t>& bytes,
                                     std::error_code* error = nullptr);
+
+    // The name of a temporary copy of `path` written beside it: `<path>.tmp-<16 hex digits>`.
+    static std::filesystem::path TemporarySibling(const std::filesystem::path& path);
+    // Removes the regular files in `folder` named as TemporarySibling names them: those of the
+    // file `name`, or of any file when `name` is empty. Only for a start-up sweep, before
+    // anything writes there. Returns how many it removed.
+    static int RemoveTemporarySiblings(const std::filesystem::path& folder,
+                                       std::string_view name = {});
 };
 
 }  // namespace engine

@@ -62,6 +62,10 @@ PlayerPrefs::PlayerPrefs(std::string filePath) : m_filePath(std::move(filePath))
 
 void PlayerPrefs::Load() {
     m_values.clear();
+    // A save killed mid-write leaves its temporary copy; the file itself is whole either way.
+    const fs::path file(m_filePath);
+    Files::RemoveTemporarySiblings(file.parent_path().empty() ? "." : file.parent_path(),
+                                   file.filename().string());
     std::error_code readError;
     auto bytes = Files::ReadAllBytes(m_filePath, &readError, kMaxFileBytes);
     std::string reason;

@@ -23,7 +23,8 @@ public:
     // corrupt one, or one over the limits, is moved aside to `<file>.corrupt-<UTC time>` with a
     // warning, so nothing the user had is destroyed. A path that is not a regular file is left
     // alone, never waited on, and gives empty preferences with a warning. Non-string values in an
-    // otherwise valid file are skipped with a warning.
+    // otherwise valid file are skipped with a warning. Removes the temporary copies a killed save
+    // left beside the file.
     void Load();
 
     bool HasKey(std::string_view key) const;

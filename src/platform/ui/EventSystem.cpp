@@ -1,6 +1,7 @@
 #include "platform/ui/EventSystem.h"
 
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/engine/GameObject.h"
@@ -8,19 +9,28 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Screen.h"
 
 namespace ui {
 
 namespace {
 
+template <class H>
+bool HasActiveHandler(const engine::GameObject& object) {
+    for (auto& c : object.Components()) {
+        if (dynamic_cast<H*>(c.get()) && c->IsActiveAndEnabled())
+            return true;
+    }
+    return false;
+}
+
 // The first object from `from` up whose active components implement H.
 template <class H>
 engine::GameObject* FindHandlerObject(engine::GameObject* from) {
     for (engine::GameObject* o = from; o; o = o->Parent()) {
-        for (auto& c : o->Components()) {
-            if (dynamic_cast<H*>(c.get()) && c->IsActiveAndEnabled())
-                return o;
-        }
+        if (HasActiveHandler<H>(*o))
+            return o;
     }
     return nullptr;
 }
@@ -69,21 +79,56 @@ std::optional<RaycastHit> EventSystem::Raycast(const UiFrame& frame, Vec2 screen
     return std::nullopt;
 }
 
-void EventSystem::PointerDown(Vec2 p) {
-    Input::SetPointer(p, true);
-    m_pressed = true;
-    m_dragging = false;
-    m_event = {};
-    m_event.position = p;
-    m_event.pressPosition = p;
+bool EventSystem::DeliveredThisFrame() const {
+    return m_delivered && m_deliveredFrame == m_scene.Frame();
+}
+
+void EventSystem::NoteDelivery() {
+    if (DeliveredThisFrame())
+        return;
+    UiFrameBuilder::Build(m_scene, m_frame, nullptr);
+    m_beforeDelivery.clear();
+    for (int l = m_frame.layerCount - 1; l >= 0; --l) {
+        const CanvasLayer& layer = m_frame.layers[static_cast<size_t>(l)];
+        for (auto it = layer.items.rbegin(); it != layer.items.rend(); ++it) {
+            if (it->hittable && it->graphic->IsRaycastTarget() && it->scale > 0)
+                m_beforeDelivery.push_back(
+                    {it->graphic, it->rect, it->clip, it->clipped, it->scale});
+        }
+    }
+    m_delivered = true;
+    m_deliveredFrame = m_scene.Frame();
+}
+
+const Graphic* EventSystem::HitBeforeDelivery(Vec2 screenPoint) const {
+    for (const HitArea& area : m_beforeDelivery) {
+        Vec2 p = screenPoint * (1.0f / area.scale);
+        if (area.rect.Contains(p) && (!area.clipped || area.clip.Contains(p)))
+            return area.graphic;
+    }
+    return nullptr;
+}
+
+bool EventSystem::PointerDown(Vec2 p) {
     m_pressClick.Reset();
     m_pressUp.Reset();
     m_dragTarget.Reset();
+    m_dragging = false;
     auto hit = Raycast(p);
+    if (DeliveredThisFrame() && HitBeforeDelivery(p) != (hit ? hit->graphic : nullptr)) {
+        Input::SetPointer(p, false);
+        m_pressed = false;
+        return false;
+    }
+    Input::SetPointer(p, true);
+    m_pressed = true;
+    m_event = {};
+    m_event.position = p;
+    m_event.pressPosition = p;
     // A press is over what it lands on, whether a mouse or a finger makes it.
     SetHovered(hit ? hit->object : nullptr);
     if (!hit)
-        return;
+        return true;
     m_event.pressEventCamera = hit->camera;
     engine::GameObject* click = FindHandlerObject<PointerClickHandler>(hit->object);
     engine::GameObject* down = FindHandlerObject<PointerDownHandler>(hit->object);
@@ -92,6 +137,7 @@ void EventSystem::PointerDown(Vec2 p) {
     m_pressUp = down ? down : click;
     m_dragTarget = FindHandlerObject<DragHandler>(hit->object);
     Send<PointerDownHandler>(down, [&](PointerDownHandler& h) { h.OnPointerDown(m_event); });
+    return true;
 }
 
 void EventSystem::PointerMove(Vec2 p) {
@@ -129,6 +175,7 @@ void EventSystem::PointerUp(Vec2 p) {
     Send<PointerUpHandler>(m_pressUp.Get(), [&](PointerUpHandler& h) { h.OnPointerUp(m_event); });
     engine::GameObject* pressed = m_pressClick.Get();
     if (pressed && hit && FindHandlerObject<PointerClickHandler>(hit->object) == pressed) {
+        NoteDelivery();
         Send<PointerClickHandler>(pressed,
                                   [&](PointerClickHandler& h) { h.OnPointerClick(m_event); });
     }
@@ -154,11 +201,67 @@ void EventSystem::Scroll(Vec2 p, float delta) {
                         [&](ScrollHandler& h) { h.OnScroll(event); });
 }
 
-void EventSystem::Tap(Vec2 p) {
-    PointerDown(p);
-    PointerUp(p);
+bool EventSystem::Tap(Vec2 p) {
+    const bool taken = PointerDown(p);
+    if (taken)
+        PointerUp(p);
     m_hovering = false;
     SetHovered(nullptr);
+    return taken;
+}
+
+bool EventSystem::Back() {
+    if (DeliveredThisFrame())
+        return false;
+    NoteDelivery();
+    std::vector<engine::Handle<engine::Component>> targets;
+    std::unordered_set<const engine::Component*> seen;
+    auto add = [&](engine::Component* c) {
+        if (dynamic_cast<BackHandler*>(c) && seen.insert(c).second)
+            targets.emplace_back(c);
+    };
+    UiFrameBuilder::Build(m_scene, m_frame, nullptr);
+    for (int l = m_frame.layerCount - 1; l >= 0; --l) {
+        const CanvasLayer& layer = m_frame.layers[static_cast<size_t>(l)];
+        for (auto it = layer.items.rbegin(); it != layer.items.rend(); ++it) {
+            for (engine::GameObject* o = &it->graphic->GetGameObject(); o; o = o->Parent()) {
+                for (auto& c : o->Components())
+                    add(c.get());
+            }
+        }
+    }
+    for (engine::Component* c : m_scene.AllComponents())
+        add(c);
+    for (auto& target : targets) {
+        engine::Component* c = target.Get();
+        if (c && c->IsActiveAndEnabled() && dynamic_cast<BackHandler*>(c)->OnBack())
+            break;
+    }
+    return true;
+}
+
+bool EventSystem::TakesInput(const engine::GameObject& object) {
+    if (!object.IsActiveInHierarchy())
+        return false;
+    UiFrameBuilder::Build(m_scene, m_frame, nullptr);
+    std::vector<const engine::GameObject*> pending{&object};
+    while (!pending.empty()) {
+        const engine::GameObject* o = pending.back();
+        pending.pop_back();
+        if (!o->IsActiveSelf())
+            continue;
+        for (const auto& child : o->Children())
+            pending.push_back(child.get());
+        Vec2 centre;
+        if (!HasActiveHandler<PointerClickHandler>(*o) || !Layout::ScreenCenter(*o, centre) ||
+            centre.x < 0 || centre.y < 0 || centre.x >= static_cast<float>(Screen::Width()) ||
+            centre.y >= static_cast<float>(Screen::Height()))
+            continue;
+        auto hit = Raycast(m_frame, centre);
+        if (hit && FindHandlerObject<PointerClickHandler>(hit->object) == o)
+            return true;
+    }
+    return false;
 }
 
 void EventSystem::UpdateHover(const UiFrame& frame) {

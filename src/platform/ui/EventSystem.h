@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/engine/Object.h"
 #include "platform/ui/Geometry.h"
@@ -28,6 +30,11 @@ struct RaycastHit {
 // earlier ones; a screen group that lets input through removes its whole subtree, alpha alone
 // changes nothing, a mask cuts off what lies outside it. A click is a press and a release that
 // reach the same click handler.
+//
+// Input that arrives in one frame acts on what the user saw: once a click or a back has been
+// delivered in a frame, a later press of that frame is dropped when the hit under it is not the
+// one it was before that delivery, and a later back is dropped. So a tap that closes a layer
+// never reaches the layer it reveals before that layer has been drawn.
 class EventSystem {
 public:
     explicit EventSystem(engine::Scene& scene) : m_scene(scene) {}
@@ -37,12 +44,23 @@ public:
     // The same, over a frame built elsewhere.
     static std::optional<RaycastHit> Raycast(const UiFrame& frame, Vec2 screenPoint);
 
-    void PointerDown(Vec2 screenPoint);
+    // False when the press is dropped by the rule above.
+    bool PointerDown(Vec2 screenPoint);
     void PointerMove(Vec2 screenPoint);
     void PointerUp(Vec2 screenPoint);
     void Scroll(Vec2 screenPoint, float delta);
     // A press and a release at one point, as a finger gives them: nothing hovers afterwards.
-    void Tap(Vec2 screenPoint);
+    // False when the press was dropped.
+    bool Tap(Vec2 screenPoint);
+    // The back action, offered to the active BackHandlers in their order until one uses it;
+    // false when dropped by the rule above.
+    bool Back();
+
+    // Whether a click or a back has been delivered in the current frame.
+    bool DeliveredThisFrame() const;
+    // Whether a tap could reach `object` now: it, or an active object beneath it that takes
+    // clicks, lies on the screen where the hit test at its centre lands on it.
+    bool TakesInput(const engine::GameObject& object);
     // Follows a hovering pointer (the mouse, once it has moved) over the frame as it is now
     // drawn: enter and exit events as what lies under it changes, also beneath a still pointer.
     void UpdateHover(const UiFrame& frame);
@@ -57,9 +75,23 @@ public:
 
 private:
     void SetHovered(engine::GameObject* object);
+    // What a hit test saw just before the frame's first delivery, topmost first. The graphics
+    // are kept for their identity only: they may be gone by the time it is read.
+    struct HitArea {
+        const Graphic* graphic;
+        Rect rect, clip;
+        bool clipped;
+        float scale;
+    };
+    // Keeps the hit areas as they are before the frame's first delivery.
+    void NoteDelivery();
+    const Graphic* HitBeforeDelivery(Vec2 screenPoint) const;
 
     engine::Scene& m_scene;
     UiFrame m_frame;
+    std::vector<HitArea> m_beforeDelivery;
+    bool m_delivered = false;
+    std::uint64_t m_deliveredFrame = 0;
     bool m_pressed = false;
     bool m_dragging = false;
     float m_dragThreshold = 10;

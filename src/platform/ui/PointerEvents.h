@@ -61,6 +61,16 @@ public:
     virtual void OnEndDrag(const PointerEventData& /*event*/) {}
 };
 
+// Components implement it to take the platform's back action: Android's back button, Escape on
+// the desktop. Handlers on what is drawn topmost are asked first (a full-screen ad before the
+// screen beneath it), then the others in the scene's creation order, until one uses it.
+class BackHandler {
+public:
+    virtual ~BackHandler() = default;
+    // True when the back action was used.
+    virtual bool OnBack() = 0;
+};
+
 class ScrollHandler {
 public:
     virtual ~ScrollHandler() = default;

@@ -183,4 +183,20 @@ float UiFrameBuilder::EffectiveAlpha(const engine::GameObject& object) {
     return alpha;
 }
 
+const engine::GameObject* UiFrameBuilder::Topmost(
+    const engine::Scene& scene, std::span<const engine::GameObject* const> objects) {
+    UiFrame frame;
+    Build(scene, frame, nullptr);
+    for (int l = frame.layerCount - 1; l >= 0; --l) {
+        const CanvasLayer& layer = frame.layers[static_cast<size_t>(l)];
+        for (auto it = layer.items.rbegin(); it != layer.items.rend(); ++it) {
+            for (const engine::GameObject* o = &it->graphic->GetGameObject(); o; o = o->Parent()) {
+                if (std::find(objects.begin(), objects.end(), o) != objects.end())
+                    return o;
+            }
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "platform/engine/Object.h"
@@ -62,6 +63,11 @@ public:
 
     // The effective alpha of an object: the product of every screen group on it and above it.
     static float EffectiveAlpha(const engine::GameObject& object);
+
+    // Of `objects`, the one drawn topmost in the scene as it is now: the one owning the last
+    // graphic drawn, itself or beneath it. Null when none of them draws anything.
+    static const engine::GameObject* Topmost(const engine::Scene& scene,
+                                             std::span<const engine::GameObject* const> objects);
 };
 
 }  // namespace ui

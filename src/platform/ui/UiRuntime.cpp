@@ -136,6 +136,14 @@ void UiRuntime::BuildDrawList(DrawList& list) const {
     }
 }
 
+bool UiRuntime::Resize(int width, int height, std::string& error) {
+    if (!m_resize) {
+        error = "this run can't be resized";
+        return false;
+    }
+    return m_resize(width, height, error);
+}
+
 void UiRuntime::Replay(const DrawList& list) {
     m_renderer->BeginFrame(list.clear);
     for (const DrawCommand& c : list.commands)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,12 @@ public:
     // Lays out, draws and writes the frame as a PNG file.
     bool Screenshot(const std::string& path, std::string& error);
 
+    // Resizes the window, or the headless screen, to `width` x `height` pixels; the layout and
+    // the hit test follow at once. The front end says how; without one the run can't resize.
+    using ResizeHandler = std::function<bool(int width, int height, std::string& error)>;
+    void SetResizeHandler(ResizeHandler handler) { m_resize = std::move(handler); }
+    bool Resize(int width, int height, std::string& error);
+
     EventSystem& Events() { return m_events; }
     const UiFrame& Frame() const { return m_frame; }
     render::Renderer* Renderer() const { return m_renderer; }
@@ -105,6 +112,7 @@ private:
     bool m_listBuilt = false;
     bool m_presentChanges = false;
     bool m_presentRequested = true;
+    ResizeHandler m_resize;
 };
 
 }  // namespace ui

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AddonFiles.h"
-#include "backends/desktop/GameStandIn.h"
+#include "ArchiveCases.h"
 #include "platform/storage/TempDir.h"
 
 namespace {
@@ -11,11 +11,26 @@ namespace {
 namespace fs = std::filesystem;
 using addontest::Entry;
 using addontest::FilesBelow;
+using addontest::kBpUuid;
+using addontest::kRpUuid;
 using addontest::Manifest;
 using addontest::TwoPacks;
 using addontest::WriteZip;
 using desktop::AddonArchive;
-using desktop::GameStandIn;
+using desktop::AddonLimits;
+
+const std::string kBp = std::string("behavior_packs/") + kBpUuid;
+const std::string kRp = std::string("resource_packs/") + kRpUuid;
+
+// The reason Open gives, or empty when it opens.
+std::string OpenError(const fs::path& path, const AddonLimits& limits = {}) {
+    auto archive = AddonArchive::Open(path, limits);
+    return archive ? std::string() : archive.Error();
+}
+
+void ExpectReason(const std::string& error, const std::string& reason, const std::string& what) {
+    EXPECT_NE(error.find(reason), std::string::npos) << what << ": \"" << error << '"';
+}
 
 TEST(AddonArchive, SafeEntryNamesStayBelowTheirFolder) {
     struct Case {
@@ -37,12 +52,21 @@ TEST(AddonArchive, SafeEntryNamesStayBelowTheirFolder) {
     }
 }
 
-TEST(AddonArchive, FindsEachPackAndUnpacksOnlyPackContent) {
+TEST(AddonArchive, FindsEachPackByItsUuidAndUnpacksOnlyPackContent) {
     storage_test::TempDir dir;
-    std::vector<Entry> entries = TwoPacks();
-    entries.push_back({"README.txt", "outside every pack"});
-    entries.push_back({"BP/sub/manifest.json", "belongs to BP, not a pack of its own"});
-    entries.push_back({"RP/empty/", ""});
+    std::vector<Entry> entries = {
+        // Upper case in the manifest; the game compares uuids without case.
+        {"BP/manifest.json", Manifest("data", "0C1A7E3D-5B2F-4C8E-9D6A-1F2E3D4C5B6A", "Glow")},
+        {"BP/functions/hello.mcfunction", "say v1"},
+        {"RP/manifest.json", Manifest("resources", kRpUuid, "pack.name")},
+        // Longer than a manifest may be: only its start is read.
+        {"RP/texts/en_US.lang",
+         "## names\r\npack.description=x\r\npack.name=Glimmer\t## shown\r\n" +
+             std::string(100 * 1024, '#')},
+        {"README.txt", "outside every pack"},
+        {"BP/sub/manifest.json", "belongs to BP, not a pack of its own"},
+        {"RP/empty/", ""},
+    };
     WriteZip(dir / "two.mcaddon", entries);
 
     auto archive = AddonArchive::Open(dir / "two.mcaddon");
@@ -50,156 +74,165 @@ TEST(AddonArchive, FindsEachPackAndUnpacksOnlyPackContent) {
     const auto& packs = archive.Value().Packs();
     ASSERT_EQ(packs.size(), 2u);
     EXPECT_EQ(packs[0].root, "BP");
+    EXPECT_EQ(packs[0].uuid, kBpUuid);
     EXPECT_EQ(packs[0].type, "data");
+    EXPECT_EQ(packs[0].kind, "behavior_packs");
+    EXPECT_EQ(packs[0].name, "Glow") << "a key with no line in a language file stays";
     EXPECT_EQ(packs[1].root, "RP");
-    EXPECT_EQ(packs[1].type, "resources");
+    EXPECT_EQ(packs[1].kind, "resource_packs");
+    EXPECT_EQ(packs[1].name, "Glimmer") << "a key is looked up in texts/en_US.lang";
+    EXPECT_EQ(archive.Value().EntryCount(), entries.size());
 
     fs::create_directory(dir / "out");
     ASSERT_TRUE(archive.Value().ExtractPacks(dir / "out"));
     EXPECT_EQ(FilesBelow(dir / "out"),
-              (std::vector<std::string>{"BP/functions/hello.mcfunction", "BP/manifest.json",
-                                        "BP/sub/manifest.json", "RP/manifest.json",
-                                        "RP/texts/en_US.lang"}));
-    EXPECT_TRUE(fs::is_directory(dir / "out" / "RP" / "empty"));
-    EXPECT_EQ(addontest::ReadFile(dir / "out" / "BP" / "functions" / "hello.mcfunction"), "say v1");
+              (std::vector<std::string>{kBp + "/functions/hello.mcfunction", kBp + "/manifest.json",
+                                        kBp + "/sub/manifest.json", kRp + "/manifest.json",
+                                        kRp + "/texts/en_US.lang"}));
+    EXPECT_TRUE(fs::is_directory(dir / "out" / kRp / "empty"));
+    EXPECT_EQ(addontest::ReadFile(dir / "out" / kBp / "functions" / "hello.mcfunction"), "say v1");
 }
 
-TEST(AddonArchive, ASinglePackAtTheRootUnpacksUnderTheArchiveName) {
+TEST(AddonArchive, ASinglePackAtTheRootUnpacksUnderItsUuid) {
     storage_test::TempDir dir;
-    WriteZip(dir / "solo.mcpack", {{"manifest.json", Manifest("resources")}, {"a/b.txt", "b"}});
+    WriteZip(dir / "solo.mcpack",
+             {{"manifest.json", Manifest("resources", kRpUuid)}, {"a/b.txt", "b"}});
     auto archive = AddonArchive::Open(dir / "solo.mcpack");
     ASSERT_TRUE(archive) << archive.Error();
     fs::create_directory(dir / "out");
     ASSERT_TRUE(archive.Value().ExtractPacks(dir / "out"));
     EXPECT_EQ(FilesBelow(dir / "out"),
-              (std::vector<std::string>{"solo/a/b.txt", "solo/manifest.json"}));
+              (std::vector<std::string>{kRp + "/a/b.txt", kRp + "/manifest.json"}));
 }
 
 TEST(AddonArchive, RefusesWhatIsNotAReadableAddOnWithTheReason) {
     storage_test::TempDir dir;
-    WriteZip(dir / "valid.mcaddon", TwoPacks());
-    const std::string valid = addontest::ReadFile(dir / "valid.mcaddon");
-    addontest::WriteFile(dir / "text.mcaddon", "just some text, no archive at all");
-    addontest::WriteFile(dir / "empty.mcaddon", "");
-    addontest::WriteFile(dir / "truncated.mcaddon", valid.substr(0, valid.size() / 2));
-    fs::create_directory(dir / "folder.mcaddon");
-    WriteZip(dir / "nomanifest.mcaddon", {{"BP/readme.txt", "x"}});
-    WriteZip(dir / "notjson.mcaddon", {{"BP/manifest.json", "{ not json"}});
-    WriteZip(dir / "nomodules.mcaddon", {{"BP/manifest.json", R"({"header": {}, "modules": []})"}});
-    WriteZip(dir / "parent.mcaddon", {{"BP/manifest.json", Manifest("data")}, {"../evil", "x"}});
-    WriteZip(dir / "deep.mcaddon",
-             {{"BP/manifest.json", Manifest("data")}, {"BP/../../evil", "x"}});
-    WriteZip(dir / "absolute.mcaddon",
-             {{"BP/manifest.json", Manifest("data")}, {"/tmp/evil", "x"}});
+    for (const auto& c : addontest::WriteRefusedArchives(dir.Path()))
+        ExpectReason(OpenError(dir / c.file), c.reason, c.file);
+}
 
-    struct Case {
-        const char* file;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"missing.mcaddon", "cannot read"},
-        {"folder.mcaddon", "not a file"},
-        {"text.mcaddon", "text.mcaddon is not an add-on archive"},
-        {"empty.mcaddon", "is not an add-on archive"},
-        {"truncated.mcaddon", "is not an add-on archive"},
-        {"nomanifest.mcaddon", "no pack manifest"},
-        {"notjson.mcaddon", "BP/manifest.json is not a pack manifest"},
-        {"nomodules.mcaddon", "BP/manifest.json is not a pack manifest"},
-        {"parent.mcaddon", "\"../evil\" would leave the target folder"},
-        {"deep.mcaddon", "\"BP/../../evil\" would leave the target folder"},
-        {"absolute.mcaddon", "\"/tmp/evil\" would leave the target folder"},
-    };
-    for (const Case& c : cases) {
-        auto archive = AddonArchive::Open(dir / c.file);
-        ASSERT_FALSE(archive) << c.file;
-        EXPECT_NE(archive.Error().find(c.reason), std::string::npos)
-            << c.file << ": " << archive.Error();
+// Each bound, lowered so a small archive reaches it, refuses the archive on its own: the same
+// archive opens with the default limits.
+TEST(AddonArchive, EachLimitRefusesAnArchiveOverIt) {
+    storage_test::TempDir dir;
+    for (const auto& c : addontest::LimitCases()) {
+        const fs::path file = dir / (std::string(c.name) + ".mcaddon");
+        WriteZip(file, c.entries);
+        EXPECT_EQ(OpenError(file), "") << c.name << " within the default limits";
+        AddonLimits lowered;
+        c.lower(lowered);
+        ExpectReason(OpenError(file, lowered), c.reason, c.name);
     }
 }
 
-class Game : public ::testing::Test {
-protected:
-    void SetUp() override { fs::create_directory(gameDir); }
+// The zip library reads the whole central directory when it opens an archive; a 64-bit end
+// record can announce more entries than memory holds, so it is read first.
+TEST(AddonArchive, ACentralDirectoryTooLargeToReadIsRefusedBeforeItIsRead) {
     storage_test::TempDir dir;
-    fs::path gameDir = dir / "game";
-    GameStandIn game{gameDir, false};
-};
-
-TEST_F(Game, ImportReplacesThePreviousImportOnlyWithACompleteOne) {
-    WriteZip(dir / "first.mcaddon", TwoPacks("v1"));
-    ASSERT_TRUE(game.Import(dir / "first.mcaddon", "My Save"));
-    addontest::WriteFile(gameDir / "My Save" / "BP" / "stale.txt", "from an older version");
-
-    std::vector<Entry> second = TwoPacks("v2");
-    WriteZip(dir / "second.mcaddon", second);
-    auto imported = game.Import(dir / "second.mcaddon", "My Save");
-    ASSERT_TRUE(imported) << imported.Error();
-    EXPECT_EQ(imported.Value(), gameDir / "My Save");
-    EXPECT_EQ(addontest::ReadFile(gameDir / "My Save" / "RP" / "texts" / "en_US.lang"),
-              "pack.name=v2");
-    EXPECT_FALSE(fs::exists(gameDir / "My Save" / "BP" / "stale.txt"));
-
-    // A broken third version fails while unpacking and leaves the second in place.
-    std::string bytes = addontest::ReadFile(dir / "second.mcaddon");
-    const size_t at = bytes.find("say v2");
-    ASSERT_NE(at, std::string::npos) << "the fixture stores small entries uncompressed";
-    bytes[at] = 'X';  // the entry's CRC no longer matches
-    addontest::WriteFile(dir / "corrupt.mcaddon", bytes);
-    auto failed = game.Import(dir / "corrupt.mcaddon", "My Save");
-    ASSERT_FALSE(failed);
-    EXPECT_NE(failed.Error().find("hello.mcfunction"), std::string::npos) << failed.Error();
-    EXPECT_EQ(addontest::ReadFile(gameDir / "My Save" / "BP" / "functions" / "hello.mcfunction"),
-              "say v2");
-    EXPECT_EQ(FilesBelow(gameDir),
-              (std::vector<std::string>{"My Save/BP/functions/hello.mcfunction",
-                                        "My Save/BP/manifest.json", "My Save/RP/manifest.json",
-                                        "My Save/RP/texts/en_US.lang"}))
-        << "no staging folder is left behind";
+    addontest::WriteHugeDirectoryArchive(dir / "huge.mcaddon");
+    ExpectReason(OpenError(dir / "huge.mcaddon"), "huge.mcaddon has more than 65535 entries",
+                 "64-bit end record");
 }
 
-TEST_F(Game, ImportChecksTheGameAndTheInstallName) {
-    WriteZip(dir / "addon.mcaddon", TwoPacks());
+// Bytes that look like an end record, in a stored file near the end, announce a directory that
+// can't be where they say: they are not a reason to refuse the archive.
+TEST(AddonArchive, AnEndRecordLookalikeInsideAFileIsNoDirectory) {
+    storage_test::TempDir dir;
+    WriteZip(dir / "lookalike.mcaddon", addontest::EndRecordLookalike());
+    EXPECT_EQ(OpenError(dir / "lookalike.mcaddon"), "");
+}
+
+// What an archive declares is not what decides how much is inflated: an entry that gives more
+// stops one byte past its declared size, one that gives less fails too.
+TEST(AddonArchive, AnEntryThatInflatesPastItsDeclaredSizeStopsThere) {
+    storage_test::TempDir dir;
     struct Case {
         const char* name;
-        const char* reason;  // null: imports
+        std::vector<Entry> entries;
+        const char* patched;
+        std::uint32_t declared;
+        bool opens;
+        const char* reason;
     };
+    std::string padded = Manifest("data");
+    padded.insert(1, std::string(1024 * 1024, ' '));
     const Case cases[] = {
-        {"", nullptr},
-        {"../outside", "invalid save-file name"},
-        {"a/b", "invalid save-file name"},
-        {".", "invalid save-file name"},
-        {"..", "invalid save-file name"},
+        {"entry",
+         {{"BP/manifest.json", Manifest("data")}, {"BP/zeros", "", true, 8 << 20}},
+         "BP/zeros",
+         4096,
+         true,
+         "BP/zeros inflates past its declared size of 4096 bytes"},
+        {"shorter",
+         {{"BP/manifest.json", Manifest("data")}, {"BP/zeros", "", true, 4096}},
+         "BP/zeros",
+         5000,
+         true,
+         "BP/zeros is shorter than its declared size"},
+        {"manifest",
+         {{"BP/manifest.json", padded, true}},
+         "BP/manifest.json",
+         300,
+         false,
+         "BP/manifest.json inflates past its declared size of 300 bytes"},
     };
     for (const Case& c : cases) {
-        auto imported = game.Import(dir / "addon.mcaddon", c.name);
-        if (!c.reason) {
-            ASSERT_TRUE(imported) << imported.Error();
-            EXPECT_EQ(imported.Value(), gameDir / "addon") << "an empty name takes the file's";
+        const fs::path file = dir / (std::string(c.name) + ".mcaddon");
+        WriteZip(file, c.entries);
+        std::string bytes = addontest::ReadFile(file);
+        addontest::PatchDeclaredSize(bytes, c.patched, c.declared);
+        addontest::WriteFile(file, bytes);
+
+        auto archive = AddonArchive::Open(file);
+        if (!c.opens) {
+            ASSERT_FALSE(archive) << c.name;
+            ExpectReason(archive.Error(), c.reason, c.name);
             continue;
         }
-        ASSERT_FALSE(imported) << c.name;
-        EXPECT_NE(imported.Error().find(c.reason), std::string::npos) << imported.Error();
+        ASSERT_TRUE(archive) << c.name << ": " << archive.Error();
+        const fs::path out = dir / (std::string(c.name) + "-out");
+        fs::create_directory(out);
+        auto extracted = archive.Value().ExtractPacks(out);
+        ASSERT_FALSE(extracted) << c.name;
+        ExpectReason(extracted.Error(), c.reason, c.name);
+        EXPECT_LE(fs::file_size(out / kBp / "zeros"), c.declared) << c.name;
     }
-    EXPECT_FALSE(fs::exists(dir / "outside"));
-
-    game.SetSwitchedOff(true);
-    EXPECT_FALSE(game.IsInstalled());
-    auto off = game.Import(dir / "addon.mcaddon", "x");
-    ASSERT_FALSE(off);
-    EXPECT_EQ(off.Error(), "Minecraft is not installed");
-
-    GameStandIn missing(dir / "no-such-folder", false);
-    EXPECT_FALSE(missing.IsInstalled());
 }
 
-TEST_F(Game, ARefusedArchiveWritesNothing) {
-    WriteZip(
-        dir / "evil.mcaddon",
-        {{"BP/manifest.json", Manifest("data")}, {"BP/ok.txt", "ok"}, {"../../escaped.txt", "x"}});
-    ASSERT_FALSE(game.Import(dir / "evil.mcaddon", "Save"));
-    EXPECT_TRUE(fs::is_empty(gameDir));
-    EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
-    EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "escaped.txt"));
+TEST(AddonArchive, AnUnpackOverItsTimeLimitStops) {
+    storage_test::TempDir dir;
+    WriteZip(dir / "addon.mcaddon", TwoPacks());
+    AddonLimits limits;
+    limits.importTime = std::chrono::milliseconds(-1);
+    auto archive = AddonArchive::Open(dir / "addon.mcaddon", limits);
+    ASSERT_TRUE(archive) << archive.Error();
+    fs::create_directory(dir / "out");
+    auto extracted = archive.Value().ExtractPacks(dir / "out");
+    ASSERT_FALSE(extracted);
+    EXPECT_EQ(extracted.Error(), "the import took longer than 0 s");
+    EXPECT_TRUE(FilesBelow(dir / "out").empty());
+}
+
+// A megabyte that inflates to a gibibyte of zeros, as a manifest and as a plain entry: refused
+// from the sizes the archive declares, before a byte of it is inflated.
+TEST(AddonArchive, ArchivesThatInflateToAGibibyteAreRefusedUnread) {
+    storage_test::TempDir dir;
+    constexpr std::uint64_t kGiB = 1024 * 1024 * 1024;
+    WriteZip(dir / "manifest.mcaddon",
+             {{"BP/manifest.json", Manifest("data")}, {"RP/manifest.json", "", true, kGiB}});
+    EXPECT_LT(fs::file_size(dir / "manifest.mcaddon"), 2u * 1024 * 1024);
+    // The same archive with the entry renamed in both headers (a name of the same length).
+    std::string bytes = addontest::ReadFile(dir / "manifest.mcaddon");
+    for (size_t at = bytes.find("RP/manifest.json"); at != std::string::npos;
+         at = bytes.find("RP/manifest.json", at + 1)) {
+        bytes.replace(at, 16, "RP/zeros0000.bin");
+    }
+    addontest::WriteFile(dir / "entry.mcaddon", bytes);
+
+    ExpectReason(OpenError(dir / "manifest.mcaddon"),
+                 "RP/manifest.json inflates 1073741824 bytes from", "a gibibyte manifest");
+    ExpectReason(OpenError(dir / "entry.mcaddon"),
+                 "RP/zeros0000.bin inflates 1073741824 bytes from", "a gibibyte entry");
 }
 
 }  // namespace

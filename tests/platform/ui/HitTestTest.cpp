@@ -34,6 +34,19 @@ public:
 };
 ENGINE_REGISTER_COMPONENT(ClickProbe);
 
+// Counts the back actions it gets.
+class BackProbe : public engine::Component, public ui::BackHandler {
+    ENGINE_COMPONENT(BackProbe)
+public:
+    int backs = 0;
+    bool uses = false;
+    bool OnBack() override {
+        ++backs;
+        return uses;
+    }
+};
+ENGINE_REGISTER_COMPONENT(BackProbe);
+
 const std::string kFull =
     R"("rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]})";
 
@@ -48,7 +61,11 @@ struct HitTest : uitest::UiFixture {
     void Count(const std::string& path) {
         Get<ui::Button>(path).AddListener([this, path] { ++clicks[path]; });
     }
-    void Tap(Vec2 p) { runtime->Events().Tap(p); }
+    // A person's taps land in frames of their own.
+    void Tap(Vec2 p) {
+        runtime->Events().Tap(p);
+        engine.RunFrame();
+    }
     const Vec2 center{500, 1000};
 };
 
@@ -236,6 +253,123 @@ TEST_F(HitTest, ScriptTapGoesThroughTheHitTestAndVisibilityFollowsScreenGroups) 
     EXPECT_EQ(run("expect-hidden", "UI/Popup/Close").kind, Kind::Continue);
     EXPECT_EQ(run("tap", "UI/Nothing").kind, Kind::Fail);
     EXPECT_EQ(run("screenshot", "").kind, Kind::Fail);
+}
+
+// A popup over a button; its close hides it, as the app's closes do at once offline.
+struct LayeredHitTest : HitTest {
+    void SetUp() override {
+        Load(R"([{"name": "UI", "components": [{"type": "Canvas"}, {"type": "BackProbe"}],
+                  "children": [)" +
+             ButtonAt("Back", kFull) + R"(, {"name": "Popup", )" + kFull +
+             R"(, "components": [{"type": "ScreenGroup"}], "children": [)" +
+             ButtonAt("Close", kFull) + "]}]}]");
+        Count("UI/Back");
+        Count("UI/Popup/Close");
+        Get<ui::Button>("UI/Popup/Close").AddListener([this] {
+            Get<ui::ScreenGroup>("UI/Popup").SetBlocksInput(false);
+            Get<ui::ScreenGroup>("UI/Popup").SetAlpha(0);
+        });
+    }
+};
+
+TEST_F(LayeredHitTest, ATapThatRevealsALayerKeepsTheNextTapOfItsFrameFromIt) {
+    auto& events = runtime->Events();
+    EXPECT_TRUE(events.Tap(center));
+    EXPECT_FALSE(events.Tap(center)) << "lands on what the first tap revealed";
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"UI/Popup/Close", 1}}));
+    engine.RunFrame();
+    // In the next frame the user has seen it; taps on what stays in place all land.
+    EXPECT_TRUE(events.Tap(center));
+    EXPECT_TRUE(events.Tap(center));
+    EXPECT_EQ(clicks["UI/Back"], 2);
+}
+
+TEST_F(LayeredHitTest, ABackOfAFrameWithAClickOrABackIsDroppedAndInactiveHandlersGetNone) {
+    auto& events = runtime->Events();
+    auto& probe = Get<BackProbe>("UI");
+    EXPECT_TRUE(events.Back());
+    EXPECT_FALSE(events.Back());
+    EXPECT_EQ(probe.backs, 1);
+    engine.RunFrame();
+    EXPECT_TRUE(events.Tap(center));
+    EXPECT_FALSE(events.Back());
+    engine.RunFrame();
+    probe.SetEnabled(false);
+    EXPECT_TRUE(events.Back());
+    EXPECT_EQ(probe.backs, 1);
+}
+
+// A full-screen ad over the app: back goes to what is drawn on top first.
+TEST_F(HitTest, BackGoesToTheTopmostHandlerFirstAndEndsWithTheOneThatUsesIt) {
+    Load(R"([{"name": "App", "components": [{"type": "BackProbe"}]},
+        {"name": "Ad", "components": [{"type": "Canvas", "sortingOrder": 5}], "children": [
+          {"name": "Close", "components": [{"type": "Image"}, {"type": "Button"},
+                                           {"type": "BackButton"}]}]},
+        {"name": "UI", "components": [{"type": "Canvas"}], "children": [)" +
+         ButtonAt("Screen", kFull, R"(, {"type": "BackProbe"})") + "]}]");
+    Count("Ad/Close");
+    auto& app = Get<BackProbe>("App");
+    auto& screen = Get<BackProbe>("UI/Screen");
+    auto& events = runtime->Events();
+    EXPECT_TRUE(events.Back());
+    EXPECT_EQ(clicks["Ad/Close"], 1) << "the ad's close button is clicked";
+    EXPECT_EQ(app.backs + screen.backs, 0) << "nothing beneath hears it";
+    // Gone from view, the ad's button takes no back; the drawn handler goes before the other.
+    Scene().Find("Ad")->SetActive(false);
+    engine.RunFrame();
+    screen.uses = true;
+    EXPECT_TRUE(events.Back());
+    EXPECT_EQ(screen.backs, 1);
+    EXPECT_EQ(app.backs, 0);
+    engine.RunFrame();
+    screen.uses = false;
+    EXPECT_TRUE(events.Back());
+    EXPECT_EQ(screen.backs, 2);
+    EXPECT_EQ(app.backs, 1);
+}
+
+TEST_F(LayeredHitTest, ScriptInputCommandsGoThroughTheHitTest) {
+    auto run = [](const std::string& command, const std::string& rest) {
+        engine::ScriptLine line{1, command, rest};
+        return (*engine::ScriptCommands::Find(command))(line);
+    };
+    using Kind = engine::ScriptStep::Kind;
+    EXPECT_EQ(run("expect-input", "UI/Popup/Close").kind, Kind::Continue);
+    EXPECT_EQ(run("expect-no-input", "UI/Back").kind, Kind::Continue);
+    EXPECT_EQ(run("expect-no-input", "UI/Popup").kind, Kind::Fail) << "a group takes what its "
+                                                                      "buttons take";
+    EXPECT_EQ(run("expect-input", "UI/Back").kind, Kind::Fail);
+    EXPECT_EQ(run("back", "").kind, Kind::Continue);
+    EXPECT_EQ(Get<BackProbe>("UI").backs, 1);
+    EXPECT_EQ(run("back", "").kind, Kind::Again) << "one back a frame";
+    EXPECT_EQ(run("back", "now").kind, Kind::Fail);
+    engine.RunFrame();
+    EXPECT_EQ(run("tap", "UI/Popup/Close").kind, Kind::Continue);
+    EXPECT_EQ(run("tap", "UI/Back").kind, Kind::Again) << "a person's next tap is a frame later";
+    EXPECT_EQ(run("expect-input", "UI/Back").kind, Kind::Continue);
+
+    EXPECT_EQ(run("resize", "800x600").kind, Kind::Fail) << "no front end to resize";
+    std::vector<std::pair<int, int>> asked;
+    runtime->SetResizeHandler([&asked](int w, int h, std::string&) {
+        asked.emplace_back(w, h);
+        return true;
+    });
+    EXPECT_EQ(run("resize", "800x600").kind, Kind::Continue);
+    for (const char* bad : {"", "800", "800x", "x600", "0x600", "800x9000", "800x600x", "-8x600"})
+        EXPECT_EQ(run("resize", bad).kind, Kind::Fail) << bad;
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{800, 600}}));
+}
+
+TEST_F(LayeredHitTest, AScriptTapInTheFrameOfAnotherWaitsForTheNextFrame) {
+    auto parsed = engine::ParseScript("tap UI/Popup/Close\ntap UI/Back\n");
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    auto* runner = Scene().CreateObject("Runner").AddComponent<engine::ScriptRunner>();
+    runner->Run(parsed.lines, /*quitWhenDone=*/false);
+    for (int i = 0; i < 5 && !runner->IsFinished(); ++i)
+        engine.RunFrame();
+    EXPECT_TRUE(runner->IsFinished());
+    EXPECT_EQ(runner->ExitStatus(), 0) << runner->FailureMessage();
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"UI/Popup/Close", 1}, {"UI/Back", 1}}));
 }
 
 }  // namespace

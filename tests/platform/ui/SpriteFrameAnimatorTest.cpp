@@ -21,7 +21,7 @@ struct Animator : uitest::UiFixture {
         image = Scene().Find("UI/I")->GetComponent<ui::Image>();
         for (int i = 0; i < 3; ++i) {
             frames.push_back(ui::Sprite::FromTexture(
-                std::make_shared<render::Texture>(10 + i, 20 + i, "f" + std::to_string(i))));
+                std::make_shared<render::Texture>(10 + i, 20 + i, 'f' + std::to_string(i))));
         }
     }
     std::string Shown() const { return image->GetSprite().name; }

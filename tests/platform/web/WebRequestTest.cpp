@@ -354,6 +354,7 @@ TEST_F(WebRequestTest, PerRequestLimitsTightenThePlatformsOnly) {
         {"a larger body limit keeps the platform's", "/body", 0, 5000, 1500,
          WebResult::DataProcessingError, "body exceeds 1500 bytes"},
         {"within every limit", "/body", 5, 5000, 0, WebResult::Success, ""},
+        {"a deadline centuries away", "/body", 1e10, 5000, 0, WebResult::Success, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
