@@ -115,6 +115,13 @@ TEST(AddonArchive, RefusesWhatIsNotAReadableAddOnWithTheReason) {
     addontest::WriteFile(dir / "text.mcaddon", "just some text, no archive at all");
     addontest::WriteFile(dir / "empty.mcaddon", "");
     addontest::WriteFile(dir / "truncated.mcaddon", valid.substr(0, valid.size() / 2));
+    // libzip won't write two entries of one name: rename the second in the bytes, both copies.
+    WriteZip(dir / "twice.mcaddon",
+             {{"BP/manifest.json", Manifest("data")}, {"BP/manifesX.json", Manifest("data")}});
+    std::string twice = addontest::ReadFile(dir / "twice.mcaddon");
+    for (size_t at; (at = twice.find("manifesX")) != std::string::npos;)
+        twice[at + 7] = 't';
+    addontest::WriteFile(dir / "twice.mcaddon", twice);
     fs::create_directory(dir / "folder.mcaddon");
     ASSERT_EQ(::mkfifo((dir / "fifo.mcaddon").c_str(), 0600), 0);
 
@@ -166,6 +173,7 @@ TEST(AddonArchive, RefusesWhatIsNotAReadableAddOnWithTheReason) {
         {"text.mcaddon", "text.mcaddon is not an add-on archive"},
         {"empty.mcaddon", "is not an add-on archive"},
         {"truncated.mcaddon", "is not an add-on archive"},
+        {"twice.mcaddon", "twice.mcaddon is not an add-on archive: two entries have one name"},
         {"nomanifest.mcaddon", "no pack manifest"},
         {"notjson.mcaddon", "BP/manifest.json is not a pack manifest"},
         {"nomodules.mcaddon", "BP/manifest.json is not a pack manifest: no modules"},
