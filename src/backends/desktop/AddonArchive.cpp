@@ -391,6 +391,9 @@ bridge::Result<AddonArchive> AddonArchive::Open(const fs::path& path, const Addo
         ::close(fd);
         if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS)
             return notAnAddon(ZipErrorText(code));
+        // The consistency check refuses duplicate names with the error for an existing file.
+        if (code == ZIP_ER_EXISTS)
+            return notAnAddon("two entries have one name");
         return R::Fail("cannot read " + path.string() + ": " + ZipErrorText(code));
     }
     auto archive = std::make_unique<Archive>();

@@ -140,8 +140,12 @@ void BindOverride(Component& component, const FieldOverride& o, const Scene* sce
 
 LoadResult Scene::LoadFromFile(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return LoadResult::Fail("Scene file '" + path + "' can't be read: not a regular file");
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::is_regular_file(status)) {
+        const bool missing = status.type() == std::filesystem::file_type::not_found;
+        return LoadResult::Fail("Scene file '" + path + "' can't be read: " +
+                                (missing ? "no such file" : "not a regular file"));
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return LoadResult::Fail("Scene file '" + path + "' can't be read");

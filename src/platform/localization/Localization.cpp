@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <system_error>
 
 #include "platform/engine/Log.h"
 #include "platform/localization/CsvReader.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace localization {
@@ -134,14 +134,17 @@ bool Localization::LoadFolder(const std::string& folder, std::string& error) {
         return false;
     }
     for (const fs::path& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = "Localization file '" + path.string() + "' can't be read";
+        std::error_code readError;
+        auto bytes = engine::Files::ReadAllBytes(path, &readError, kMaxFileBytes);
+        if (!bytes) {
+            error = "Localization file '" + path.string() + "' can't be read: " +
+                    (readError == std::errc::file_too_large
+                         ? "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB"
+                         : readError.message());
             return false;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!LoadCsv(text.str(), path.string(), error))
+        const std::string text(bytes->begin(), bytes->end());
+        if (!LoadCsv(text, path.string(), error))
             return false;
     }
     return true;

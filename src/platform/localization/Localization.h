@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,11 @@ struct Translation {
 class Localization {
 public:
     static constexpr std::string_view kPrefsKey = "Language";
+    // Our table is tens of kilobytes; laid out, each byte of a cell costs a few hundred in meshes.
+    static constexpr std::size_t kMaxFileBytes = 1u << 20;
 
-    // Adds every .csv file of the folder, in name order. On a bad file it names the file and the
-    // row, and keeps the tables it had.
+    // Adds every .csv file of the folder, in name order. On a bad file (or one over
+    // kMaxFileBytes, which is not read) it names the file and the row, and keeps the tables it had.
     static bool LoadFolder(const std::string& folder, std::string& error);
     static bool LoadCsv(std::string_view text, std::string_view fileName, std::string& error);
     static void Clear();

@@ -499,12 +499,15 @@ TEST(SceneLoad, AFileOverItsSizeOrJsonDepthIsRefusedBeforeItIsParsed) {
     EXPECT_NE(result.error.find("unknown field 'x'"), std::string::npos) << result.error;
 }
 
-TEST(SceneLoad, AFileThatIsNoRegularFileIsRefused) {
-    TestEngine t;
+TEST(SceneLoad, AFileThatIsNoRegularFileOrMissingIsRefusedSayingWhich) {
     const std::string folder = std::filesystem::temp_directory_path().string();
-    auto result = t.Scene().LoadFromFile(folder);
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("not a regular file"), std::string::npos) << result.error;
+    for (auto [path, why] : {std::pair{folder, "not a regular file"},
+                             std::pair{folder + "/no-such-scene-here.json", "no such file"}}) {
+        TestEngine t;
+        auto result = t.Scene().LoadFromFile(path);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, "Scene file '" + path + "' can't be read: " + why);
+    }
 }
 
 TEST(SceneLoad, UnresolvedReferenceNamesObjectAndField) {

@@ -100,6 +100,32 @@ TEST_F(Tables, BadRowsNameTheFileAndRowAndKeepTheOldTables) {
     EXPECT_FALSE(Localization::GetTranslation("ok"));
 }
 
+// A table of exactly `bytes` bytes whose one phrase "big" holds a long English cell.
+std::string TableOfSize(std::size_t bytes) {
+    const std::string head = "key,English\nbig,";
+    return head + std::string(bytes - head.size() - 1, 'x') + "\n";
+}
+
+TEST_F(Tables, AFolderFileOverTheSizeLimitIsRefusedUnreadAndKeepsTheOldTables) {
+    storage_test::TempDir dir;
+    storage_test::WriteText(dir / "a.csv", TableOfSize(Localization::kMaxFileBytes));
+    std::string error;
+    ASSERT_TRUE(Localization::LoadFolder(dir.Path().string(), error)) << error;
+    EXPECT_EQ(Localization::GetTranslation("big", "English")->text.size(),
+              Localization::kMaxFileBytes - 17);
+
+    storage_test::WriteText(dir / "b.csv", "key,English\nlater,Later\n");
+    storage_test::WriteText(dir / "a.csv", TableOfSize(Localization::kMaxFileBytes + 1));
+    Localization::Clear();
+    ASSERT_TRUE(Localization::LoadCsv(kTable, "texts.csv", error)) << error;
+    EXPECT_FALSE(Localization::LoadFolder(dir.Path().string(), error));
+    EXPECT_EQ(error, "Localization file '" + (dir / "a.csv").string() +
+                         "' can't be read: larger than 1 MiB");
+    EXPECT_FALSE(Localization::GetTranslation("big")) << "nothing of the big file is kept";
+    EXPECT_FALSE(Localization::GetTranslation("later")) << "the load stops at the bad file";
+    EXPECT_EQ(Localization::GetTranslation("loading")->text, "Loading");
+}
+
 TEST_F(Tables, TranslationsByPhraseInTheCurrentLanguage) {
     EXPECT_EQ(Localization::Languages(), (std::vector<std::string>{"English", "Russian"}));
     EXPECT_EQ(Localization::GetTranslation("save_succ")->text, "Saved!");
