@@ -12,8 +12,6 @@ namespace sdl {
 namespace {
 
 constexpr int kMaxVoices = 64;
-// A minute of 48 kHz stereo 32-bit samples: far beyond any click, well short of a memory scare.
-constexpr std::uintmax_t kMaxWavBytes = 24u << 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -199,6 +197,28 @@ bool MightHaveSoundOutput() {
 
 }  // namespace
 
+double WavSeconds(const SDL_AudioSpec& spec, Uint32 bytes) {
+    const double frameBytes = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8.0);
+    return frameBytes > 0 && spec.freq > 0 ? bytes / frameBytes / spec.freq : 0.0;
+}
+
+bool ReadWav(SDL_RWops* source, const std::string& name, SDL_AudioSpec& spec, Uint8*& samples,
+             Uint32& bytes, std::string& error) {
+    if (!source || !SDL_LoadWAV_RW(source, 1, &spec, &samples, &bytes)) {
+        error = "Sound file '" + name + "' can't be loaded: " + SDL_GetError();
+        return false;
+    }
+    if (WavSeconds(spec, bytes) > kMaxClipSeconds) {
+        SDL_FreeWAV(samples);
+        samples = nullptr;
+        bytes = 0;
+        error = "Sound file '" + name + "' is over " +
+                std::to_string(static_cast<int>(kMaxClipSeconds)) + " seconds long";
+        return false;
+    }
+    return true;
+}
+
 bool LoadWavFile(const std::string& path, SDL_AudioSpec& spec, Uint8*& samples, Uint32& bytes,
                  std::string& error) {
     std::error_code ec;
@@ -211,10 +231,37 @@ bool LoadWavFile(const std::string& path, SDL_AudioSpec& spec, Uint8*& samples, 
         error = "Sound file '" + path + "' is over " + std::to_string(kMaxWavBytes >> 20) + " MiB";
         return false;
     }
-    if (!SDL_LoadWAV(path.c_str(), &spec, &samples, &bytes)) {
-        error = "Sound file '" + path + "' can't be loaded: " + SDL_GetError();
+    return ReadWav(SDL_RWFromFile(path.c_str(), "rb"), path, spec, samples, bytes, error);
+}
+
+bool ConvertClip(const SDL_AudioSpec& in, const Uint8* wav, Uint32 bytes, const SDL_AudioSpec& out,
+                 const std::string& name, std::vector<float>& samples, std::string& error) {
+    samples.clear();
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, in.format, in.channels, in.freq, out.format, out.channels,
+                          out.freq) < 0) {
+        error = "Sound file '" + name + "' can't be played: " + SDL_GetError();
         return false;
     }
+    // SDL converts in place, in a buffer sized for its worst case.
+    const std::size_t working = static_cast<std::size_t>(bytes) * std::max(1, cvt.len_mult);
+    if (working > kMaxConvertBytes) {
+        error = "Sound file '" + name + "' can't be played: converting it takes over " +
+                std::to_string(kMaxConvertBytes >> 20) + " MiB";
+        return false;
+    }
+    std::vector<Uint8> buffer(working);
+    std::copy(wav, wav + bytes, buffer.begin());
+    cvt.buf = buffer.data();
+    cvt.len = static_cast<int>(bytes);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+        error = "Sound file '" + name + "' can't be played: " + SDL_GetError();
+        return false;
+    }
+    const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : bytes;
+    samples.resize(converted / sizeof(float));
+    std::copy_n(buffer.data(), samples.size() * sizeof(float),
+                reinterpret_cast<Uint8*>(samples.data()));
     return true;
 }
 
@@ -263,26 +310,11 @@ std::shared_ptr<audio::AudioClip> SdlAudioDevice::LoadClip(const std::string& pa
         return nullptr;
     // Converted once to the device's own format, so mixing is a plain sum.
     const SDL_AudioSpec& out = m_mixer->spec;
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, out.format, out.channels,
-                          out.freq) < 0) {
-        SDL_FreeWAV(wav);
-        error = "Sound file '" + path + "' can't be played: " + SDL_GetError();
-        return nullptr;
-    }
-    std::vector<Uint8> buffer(static_cast<std::size_t>(bytes) * std::max(1, cvt.len_mult));
-    std::copy(wav, wav + bytes, buffer.begin());
+    auto samples = std::make_shared<std::vector<float>>();
+    const bool converted = ConvertClip(spec, wav, bytes, out, path, *samples, error);
     SDL_FreeWAV(wav);
-    cvt.buf = buffer.data();
-    cvt.len = static_cast<int>(bytes);
-    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-        error = "Sound file '" + path + "' can't be played: " + SDL_GetError();
+    if (!converted)
         return nullptr;
-    }
-    const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : bytes;
-    auto samples = std::make_shared<std::vector<float>>(converted / sizeof(float));
-    std::copy_n(buffer.data(), samples->size() * sizeof(float),
-                reinterpret_cast<Uint8*>(samples->data()));
     const float length =
         out.channels > 0 && out.freq > 0
             ? static_cast<float>(static_cast<double>(samples->size()) / out.channels / out.freq)
