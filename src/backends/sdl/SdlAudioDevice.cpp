@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -198,12 +200,45 @@ bool MightHaveSoundOutput() {
 }  // namespace
 
 double WavSeconds(const SDL_AudioSpec& spec, Uint32 bytes) {
-    const double frameBytes = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8.0);
-    return frameBytes > 0 && spec.freq > 0 ? bytes / frameBytes / spec.freq : 0.0;
+    const Uint32 frameBytes = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8u);
+    // A part frame at the end plays nothing.
+    return frameBytes > 0 && spec.freq > 0 ? static_cast<double>(bytes / frameBytes) / spec.freq
+                                           : 0.0;
 }
 
-bool ReadWav(SDL_RWops* source, const std::string& name, SDL_AudioSpec& spec, Uint8*& samples,
-             Uint32& bytes, std::string& error) {
+namespace {
+
+// SDL believes a chunk's declared length and allocates it before reading, so a few bytes claiming
+// gigabytes would take them: every chunk must end within the file. SDL also reads files of other
+// layouts than RIFF's; those are refused before it sees them.
+const char* WhyNotAWholeWavFile(std::span<const Uint8> file) {
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
+        std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
+        return "it isn't a WAV file";
+    }
+    std::size_t at = 12;
+    while (file.size() - at >= 8) {
+        const Uint8* head = file.data() + at + 4;
+        const std::size_t length =
+            head[0] | head[1] << 8 | head[2] << 16 | static_cast<std::size_t>(head[3]) << 24;
+        at += 8;
+        if (length > file.size() - at)
+            return "a part of it runs past the end of the file";
+        // Chunks are padded to even lengths; the last pad may be missing.
+        at = std::min(file.size(), at + length + (length & 1));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReadWav(std::span<const Uint8> file, const std::string& name, SDL_AudioSpec& spec,
+             Uint8*& samples, Uint32& bytes, std::string& error) {
+    if (const char* why = WhyNotAWholeWavFile(file)) {
+        error = "Sound file '" + name + "' can't be loaded: " + why;
+        return false;
+    }
+    SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
     if (!source || !SDL_LoadWAV_RW(source, 1, &spec, &samples, &bytes)) {
         error = "Sound file '" + name + "' can't be loaded: " + SDL_GetError();
         return false;
@@ -226,12 +261,25 @@ bool LoadWavFile(const std::string& path, SDL_AudioSpec& spec, Uint8*& samples, 
         error = "Sound file '" + path + "' doesn't exist";
         return false;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxWavBytes) {
+    const auto tooLarge = [&] {
         error = "Sound file '" + path + "' is over " + std::to_string(kMaxWavBytes >> 20) + " MiB";
         return false;
+    };
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxWavBytes)
+        return tooLarge();
+    std::ifstream in(path, std::ios::binary);
+    // One byte past the size measured tells a file that grew since.
+    std::vector<Uint8> file(static_cast<std::size_t>(size) + 1);
+    in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    if (in.bad()) {
+        error = "Sound file '" + path + "' can't be read";
+        return false;
     }
-    return ReadWav(SDL_RWFromFile(path.c_str(), "rb"), path, spec, samples, bytes, error);
+    file.resize(static_cast<std::size_t>(in.gcount()));
+    if (file.size() > size)
+        return tooLarge();
+    return ReadWav(file, path, spec, samples, bytes, error);
 }
 
 bool ConvertClip(const SDL_AudioSpec& in, const Uint8* wav, Uint32 bytes, const SDL_AudioSpec& out,

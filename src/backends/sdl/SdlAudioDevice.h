@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,12 +26,14 @@ inline constexpr std::uintmax_t kMaxWavBytes = 24u << 20;
 inline constexpr double kMaxClipSeconds = 10;
 inline constexpr std::size_t kMaxConvertBytes = 64u << 20;
 
-// The length of `bytes` of samples in `spec`'s format; 0 for a format without a frame size or rate.
+// How long the whole frames in `bytes` of samples in `spec`'s format play; 0 for a format
+// without a frame size or rate.
 double WavSeconds(const SDL_AudioSpec& spec, Uint32 bytes);
-// Reads WAV samples from `source` (and closes it), refusing a sound over kMaxClipSeconds. `name`
-// is the file errors name. The samples are freed with SDL_FreeWAV.
-bool ReadWav(SDL_RWops* source, const std::string& name, SDL_AudioSpec& spec, Uint8*& samples,
-             Uint32& bytes, std::string& error);
+// Reads the samples of a WAV file's bytes, refusing a file with a part that runs past its end,
+// one that isn't laid out as RIFF, and a sound over kMaxClipSeconds. `name` is the file errors
+// name. The samples are freed with SDL_FreeWAV.
+bool ReadWav(std::span<const Uint8> file, const std::string& name, SDL_AudioSpec& spec,
+             Uint8*& samples, Uint32& bytes, std::string& error);
 // ReadWav on a file, refusing one over kMaxWavBytes before reading it.
 bool LoadWavFile(const std::string& path, SDL_AudioSpec& spec, Uint8*& samples, Uint32& bytes,
                  std::string& error);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "backends/sdl/SdlAudioDevice.h"
@@ -177,6 +178,29 @@ TEST(SdlSound, AClipOverItsLengthIsRefusedNamingTheFileBeforeItTakesMemory) {
             }
         }
     }
+}
+
+// SDL would allocate a chunk's declared length before finding the file shorter.
+TEST(SdlSound, AWavFileWithAChunkPastItsEndIsRefused) {
+    storage_test::TempDir dir;
+    const std::string path = (dir / "short.wav").string();
+    WriteWav(path, 0.01f);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<Uint8> file((std::istreambuf_iterator<char>(in)), {});
+    SDL_AudioSpec spec{};
+    Uint8* samples = nullptr;
+    Uint32 bytes = 0;
+    std::string error;
+    ASSERT_TRUE(sdl::ReadWav(file, "short.wav", spec, samples, bytes, error)) << error;
+    SDL_FreeWAV(samples);
+    samples = nullptr;
+    // The data chunk's length, at 40, now claims 2 GiB.
+    file[40] = file[41] = file[42] = 0;
+    file[43] = 0x80;
+    EXPECT_FALSE(sdl::ReadWav(file, "short.wav", spec, samples, bytes, error));
+    EXPECT_EQ(samples, nullptr);
+    EXPECT_EQ(error,
+              "Sound file 'short.wav' can't be loaded: a part of it runs past the end of the file");
 }
 
 // A device of many channels at a high rate makes even a short clip's conversion large: the
