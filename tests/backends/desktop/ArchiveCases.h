@@ -66,6 +66,11 @@ inline std::vector<RefusedArchive> WriteRefusedArchives(const std::filesystem::p
     withEntry("longname.mcaddon", "BP/" + std::string(200, 'a') + "/" + std::string(200, 'b') +
                                       "/" + std::string(200, 'c'));
     withEntry("longpart.mcaddon", "BP/" + std::string(256, 'a'));
+    // Its 64th byte, where a message cuts it, is inside a two-byte character.
+    std::string cut = "BP/" + std::string(60, 'a');
+    for (int i = 0; i < 100; ++i)
+        cut += "é";
+    withEntry("cutname.mcaddon", cut);
     std::string nested = "BP";
     for (int i = 0; i < 32; ++i)
         nested += "/d";
@@ -92,6 +97,8 @@ inline std::vector<RefusedArchive> WriteRefusedArchives(const std::filesystem::p
         {"absolute.mcaddon", "\"/tmp/evil\" would leave the target folder"},
         {"longname.mcaddon", "has a name longer than 512 bytes"},
         {"longpart.mcaddon", "has a name part longer than 255 bytes"},
+        {"cutname.mcaddon",
+         "entry \"BP/" + std::string(60, 'a') + "…\" has a name part longer than 255 bytes"},
         {"nested.mcaddon", "is nested deeper than 32 folders"},
     };
 }

@@ -123,13 +123,17 @@ final class AddonArchive implements AutoCloseable {
         return text.getBytes(StandardCharsets.UTF_8).length;
     }
 
-    // A long name as messages show it: its first 64 bytes.
+    // A long name as messages show it: its first 64 bytes, cut before a character, not inside one.
     static String shown(String name) {
         byte[] bytes = name.getBytes(StandardCharsets.UTF_8);
         if (bytes.length <= 64) {
             return name;
         }
-        return new String(bytes, 0, 64, StandardCharsets.UTF_8) + "\u2026";
+        int cut = 64;
+        while (cut > 61 && (bytes[cut] & 0xC0) == 0x80) {
+            cut--;
+        }
+        return new String(bytes, 0, cut, StandardCharsets.UTF_8) + "\u2026";
     }
 
     // Why a name is refused, or null. The path checks come first: they keep an unpack inside its
