@@ -155,10 +155,10 @@ TEST(SdlSound, AClipOverItsLengthIsRefusedNamingTheFileBeforeItTakesMemory) {
         std::uint16_t bits, channels;
         bool loads;
     };
-    for (const Case& c :
-         {Case{"under.wav", 9.9f, 22050, 16, 2, true}, Case{"over.wav", 10.1f, 48000, 16, 2, false},
-          // 300 KB: 310 MiB once converted
-          Case{"long_1khz.wav", 300, 1000, 8, 1, false}}) {
+    for (const Case& c : {Case{"over.wav", 10.1f, 48000, 16, 2, false},
+                          // 300 KB: 310 MiB once converted
+                          Case{"long_1khz.wav", 300, 1000, 8, 1, false},
+                          Case{"under.wav", 9.9f, 22050, 16, 2, true}}) {
         const std::string path = (dir / c.file).string();
         WriteWav(path, c.seconds, c.rate, c.bits, c.channels);
         for (audio::AudioDevice* loader : {static_cast<audio::AudioDevice*>(device.get()),
@@ -167,11 +167,12 @@ TEST(SdlSound, AClipOverItsLengthIsRefusedNamingTheFileBeforeItTakesMemory) {
             error.clear();
             const long before = PeakResidentKiB();
             auto clip = loader->LoadClip(path, error);
-            EXPECT_LT(PeakResidentKiB() - before, 32 * 1024) << "KiB more at the peak";
             if (c.loads) {
                 ASSERT_NE(clip, nullptr) << error;
                 EXPECT_NEAR(clip->Length(), c.seconds, 0.01f);
             } else {
+                // Under a sanitizer's shadow memory too; the peak only rises, so loads go last.
+                EXPECT_LT(PeakResidentKiB() - before, 32 * 1024) << "KiB more at the peak";
                 EXPECT_FALSE(clip);
                 EXPECT_NE(error.find(path), std::string::npos) << error;
                 EXPECT_NE(error.find("over 10 seconds long"), std::string::npos) << error;
