@@ -35,7 +35,13 @@ std::string ZipErrorText(int code) {
 
 std::string Shown(std::string_view name) {
     constexpr size_t kShown = 64;
-    return name.size() <= kShown ? std::string(name) : std::string(name.substr(0, kShown)) + "…";
+    if (name.size() <= kShown)
+        return std::string(name);
+    // Cut before a UTF-8 character, not inside one: a character is at most four bytes.
+    size_t cut = kShown;
+    while (cut > kShown - 3 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(name.substr(0, cut)) + "…";
 }
 
 // The pack root a manifest entry names, or nothing if the entry is not a manifest.

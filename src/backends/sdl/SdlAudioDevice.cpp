@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -12,8 +14,6 @@ namespace sdl {
 namespace {
 
 constexpr int kMaxVoices = 64;
-// A minute of 48 kHz stereo 32-bit samples: far beyond any click, well short of a memory scare.
-constexpr std::uintmax_t kMaxWavBytes = 24u << 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -199,6 +199,61 @@ bool MightHaveSoundOutput() {
 
 }  // namespace
 
+double WavSeconds(const SDL_AudioSpec& spec, Uint32 bytes) {
+    const Uint32 frameBytes = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8u);
+    // A part frame at the end plays nothing.
+    return frameBytes > 0 && spec.freq > 0 ? static_cast<double>(bytes / frameBytes) / spec.freq
+                                           : 0.0;
+}
+
+namespace {
+
+// SDL believes a chunk's declared length and allocates it before reading, so a few bytes claiming
+// gigabytes would take them: every chunk must end within the file. SDL also reads files of other
+// layouts than RIFF's; those are refused before it sees them.
+const char* WhyNotAWholeWavFile(std::span<const Uint8> file) {
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
+        std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
+        return "it isn't a WAV file";
+    }
+    std::size_t at = 12;
+    while (file.size() - at >= 8) {
+        const Uint8* head = file.data() + at + 4;
+        const std::size_t length =
+            head[0] | head[1] << 8 | head[2] << 16 | static_cast<std::size_t>(head[3]) << 24;
+        at += 8;
+        if (length > file.size() - at)
+            return "a part of it runs past the end of the file";
+        // Chunks are padded to even lengths; the last pad may be missing.
+        at = std::min(file.size(), at + length + (length & 1));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReadWav(std::span<const Uint8> file, const std::string& name, SDL_AudioSpec& spec,
+             Uint8*& samples, Uint32& bytes, std::string& error) {
+    if (const char* why = WhyNotAWholeWavFile(file)) {
+        error = "Sound file '" + name + "' can't be loaded: " + why;
+        return false;
+    }
+    SDL_RWops* source = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    if (!source || !SDL_LoadWAV_RW(source, 1, &spec, &samples, &bytes)) {
+        error = "Sound file '" + name + "' can't be loaded: " + SDL_GetError();
+        return false;
+    }
+    if (WavSeconds(spec, bytes) > kMaxClipSeconds) {
+        SDL_FreeWAV(samples);
+        samples = nullptr;
+        bytes = 0;
+        error = "Sound file '" + name + "' is over " +
+                std::to_string(static_cast<int>(kMaxClipSeconds)) + " seconds long";
+        return false;
+    }
+    return true;
+}
+
 bool LoadWavFile(const std::string& path, SDL_AudioSpec& spec, Uint8*& samples, Uint32& bytes,
                  std::string& error) {
     std::error_code ec;
@@ -206,15 +261,55 @@ bool LoadWavFile(const std::string& path, SDL_AudioSpec& spec, Uint8*& samples, 
         error = "Sound file '" + path + "' doesn't exist";
         return false;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxWavBytes) {
+    const auto tooLarge = [&] {
         error = "Sound file '" + path + "' is over " + std::to_string(kMaxWavBytes >> 20) + " MiB";
         return false;
-    }
-    if (!SDL_LoadWAV(path.c_str(), &spec, &samples, &bytes)) {
-        error = "Sound file '" + path + "' can't be loaded: " + SDL_GetError();
+    };
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxWavBytes)
+        return tooLarge();
+    std::ifstream in(path, std::ios::binary);
+    // One byte past the size measured tells a file that grew since.
+    std::vector<Uint8> file(static_cast<std::size_t>(size) + 1);
+    in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    if (in.bad()) {
+        error = "Sound file '" + path + "' can't be read";
         return false;
     }
+    file.resize(static_cast<std::size_t>(in.gcount()));
+    if (file.size() > size)
+        return tooLarge();
+    return ReadWav(file, path, spec, samples, bytes, error);
+}
+
+bool ConvertClip(const SDL_AudioSpec& in, const Uint8* wav, Uint32 bytes, const SDL_AudioSpec& out,
+                 const std::string& name, std::vector<float>& samples, std::string& error) {
+    samples.clear();
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, in.format, in.channels, in.freq, out.format, out.channels,
+                          out.freq) < 0) {
+        error = "Sound file '" + name + "' can't be played: " + SDL_GetError();
+        return false;
+    }
+    // SDL converts in place, in a buffer sized for its worst case.
+    const std::size_t working = static_cast<std::size_t>(bytes) * std::max(1, cvt.len_mult);
+    if (working > kMaxConvertBytes) {
+        error = "Sound file '" + name + "' can't be played: converting it takes over " +
+                std::to_string(kMaxConvertBytes >> 20) + " MiB";
+        return false;
+    }
+    std::vector<Uint8> buffer(working);
+    std::copy(wav, wav + bytes, buffer.begin());
+    cvt.buf = buffer.data();
+    cvt.len = static_cast<int>(bytes);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+        error = "Sound file '" + name + "' can't be played: " + SDL_GetError();
+        return false;
+    }
+    const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : bytes;
+    samples.resize(converted / sizeof(float));
+    std::copy_n(buffer.data(), samples.size() * sizeof(float),
+                reinterpret_cast<Uint8*>(samples.data()));
     return true;
 }
 
@@ -263,26 +358,11 @@ std::shared_ptr<audio::AudioClip> SdlAudioDevice::LoadClip(const std::string& pa
         return nullptr;
     // Converted once to the device's own format, so mixing is a plain sum.
     const SDL_AudioSpec& out = m_mixer->spec;
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, out.format, out.channels,
-                          out.freq) < 0) {
-        SDL_FreeWAV(wav);
-        error = "Sound file '" + path + "' can't be played: " + SDL_GetError();
-        return nullptr;
-    }
-    std::vector<Uint8> buffer(static_cast<std::size_t>(bytes) * std::max(1, cvt.len_mult));
-    std::copy(wav, wav + bytes, buffer.begin());
+    auto samples = std::make_shared<std::vector<float>>();
+    const bool converted = ConvertClip(spec, wav, bytes, out, path, *samples, error);
     SDL_FreeWAV(wav);
-    cvt.buf = buffer.data();
-    cvt.len = static_cast<int>(bytes);
-    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-        error = "Sound file '" + path + "' can't be played: " + SDL_GetError();
+    if (!converted)
         return nullptr;
-    }
-    const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : bytes;
-    auto samples = std::make_shared<std::vector<float>>(converted / sizeof(float));
-    std::copy_n(buffer.data(), samples->size() * sizeof(float),
-                reinterpret_cast<Uint8*>(samples->data()));
     const float length =
         out.channels > 0 && out.freq > 0
             ? static_cast<float>(static_cast<double>(samples->size()) / out.channels / out.freq)

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/AudioDevice.h"
 
@@ -16,10 +18,29 @@ namespace sdl {
 
 struct Mixer;
 
-// Reads a WAV file whole, refusing one over the size a one-shot clip could need. The samples are
-// freed with SDL_FreeWAV.
+// What one clip may take, far beyond any click: the file's bytes (a minute of 48 kHz stereo
+// 32-bit samples), the length of its sound, and the working buffer of its conversion to the
+// device's format, which grows with the rate and channel change (a 1 kHz clip becomes 720 times
+// its bytes at 44.1 kHz stereo).
+inline constexpr std::uintmax_t kMaxWavBytes = 24u << 20;
+inline constexpr double kMaxClipSeconds = 10;
+inline constexpr std::size_t kMaxConvertBytes = 64u << 20;
+
+// How long the whole frames in `bytes` of samples in `spec`'s format play; 0 for a format
+// without a frame size or rate.
+double WavSeconds(const SDL_AudioSpec& spec, Uint32 bytes);
+// Reads the samples of a WAV file's bytes, refusing a file with a part that runs past its end,
+// one that isn't laid out as RIFF, and a sound over kMaxClipSeconds. `name` is the file errors
+// name. The samples are freed with SDL_FreeWAV.
+bool ReadWav(std::span<const Uint8> file, const std::string& name, SDL_AudioSpec& spec,
+             Uint8*& samples, Uint32& bytes, std::string& error);
+// ReadWav on a file, refusing one over kMaxWavBytes before reading it.
 bool LoadWavFile(const std::string& path, SDL_AudioSpec& spec, Uint8*& samples, Uint32& bytes,
                  std::string& error);
+// Converts what ReadWav gave to `out`'s format, which must be float samples, refusing a clip
+// whose conversion needs a buffer over kMaxConvertBytes before making it.
+bool ConvertClip(const SDL_AudioSpec& in, const Uint8* wav, Uint32 bytes, const SDL_AudioSpec& out,
+                 const std::string& name, std::vector<float>& samples, std::string& error);
 
 // Mixes any number of one-shots (up to a cap, where the oldest gives way) into one device, so
 // clicks in quick succession overlap. Without a sound card it runs on SDL's silent driver: clips

@@ -157,21 +157,49 @@ const FontFile* SdlFont::FileData(size_t slot) {
 }
 
 void SdlFont::ResetAtlas(int size) {
+    // Glyphs not drawn yet may belong to layouts still under way: they move to the new atlas
+    // rather than being dropped, so a layout that grows the atlas finds them all again.
+    std::vector<Pending> carried;
+    carried.swap(m_pending);
+    std::vector<render::Glyph> before;
+    before.swap(m_glyphs);
     m_atlas = std::make_unique<AtlasTexture>(m_core, *this, size);
     m_size = size;
-    m_pending.clear();
+    m_placed = 0;
     // Texel (0, 0) stays clear: placeholders and empty quads point there.
     m_shelfX = 4;
     m_shelfY = 0;
     m_shelfHeight = 0;
-    m_glyphs.clear();
     for (auto& face : m_faces) {
         std::fill(face->direct.begin(), face->direct.end(), kUnknown);
         face->other.clear();
     }
+    for (Pending& p : carried) {
+        if (!Place(p.area.w, p.area.h, p.area.x, p.area.y))
+            continue;
+        render::Glyph glyph = before[static_cast<size_t>(p.index)];
+        SetArea(glyph, p.area);
+        p.index = static_cast<int>(m_glyphs.size());
+        m_glyphs.push_back(glyph);
+        if (p.codePoint < kDirect) {
+            p.face->direct[p.codePoint] = p.index;
+        } else {
+            p.face->other[p.codePoint] = p.index;
+        }
+        ++m_placed;
+        m_pending.push_back(p);
+    }
     ++m_generation;
     // Every label laid out in this font must be laid out again.
     engine::Changes::Note();
+}
+
+void SdlFont::SetArea(render::Glyph& glyph, const SDL_Rect& area) const {
+    const auto size = static_cast<float>(m_size);
+    glyph.u0 = static_cast<float>(area.x) / size;
+    glyph.v0 = static_cast<float>(area.y) / size;
+    glyph.u1 = static_cast<float>(area.x + area.w) / size;
+    glyph.v1 = static_cast<float>(area.y + area.h) / size;
 }
 
 SDL_Texture* SdlFont::DrawPending() {
@@ -316,7 +344,9 @@ bool SdlFont::GetGlyph(char32_t c, int pixelSize, render::FontStyle style, rende
     }
     if (index == kUnknown) {
         std::uint64_t generation = m_generation;
-        index = LoadGlyph(*face, c);
+        index = LoadGlyph(*face, c, glyph);
+        if (index == kNoRoom)
+            return true;  // not kept: the next look-up tries again
         if (m_generation != generation) {
             // The atlas was rebuilt while making room: every face's table is empty now.
             face = FaceFor(pixelSize, style);
@@ -350,7 +380,7 @@ bool SdlFont::Place(int width, int height, int& x, int& y) {
     return true;
 }
 
-int SdlFont::LoadGlyph(Face& face, char32_t c) {
+int SdlFont::LoadGlyph(Face& face, char32_t c, render::Glyph& unplaced) {
     TTF_Font* font = Sized(face);
     if (!font || !TTF_GlyphIsProvided32(font, c))
         return kMissing;
@@ -375,22 +405,34 @@ int SdlFont::LoadGlyph(Face& face, char32_t c) {
         }
         int ax = 0, ay = 0;
         if (!Place(w, h, ax, ay)) {
-            // Full: grow, or start over at the largest size. The caller's face pointer stays
-            // valid; only the glyph tables are emptied.
+            if (m_size == kLargestSize && m_placed == m_pending.size()) {
+                // Every glyph in it was placed since the atlas was last drawn, for layouts that
+                // may still be under way (this one's too): emptying it would leave them pointing
+                // at nothing, and their labels laid out again would empty it again. This glyph
+                // takes its room in the text and shows nothing until a later layout finds space.
+                if (!m_warnedFull) {
+                    m_warnedFull = true;
+                    engine::Log::Warning(
+                        "The font atlas is full; glyphs that don't fit are "
+                        "left out until it has room");
+                }
+                unplaced = glyph;
+                return kNoRoom;
+            }
+            // Full: grow, or start over at the largest size, laying out again what was drawn
+            // before. The caller's face pointer stays valid.
             ResetAtlas(std::min(m_size * 2, kLargestSize));
             if (!Place(w, h, ax, ay))
                 return kMissing;
         }
-        m_pending.push_back({&face, c, SDL_Rect{ax, ay, w, h}});
-        auto size = static_cast<float>(m_size);
+        ++m_placed;
+        const SDL_Rect area{ax, ay, w, h};
+        m_pending.push_back({&face, c, area, static_cast<int>(m_glyphs.size())});
         glyph.x0 = static_cast<float>(minX);
         glyph.x1 = static_cast<float>(minX + w);
         glyph.y1 = static_cast<float>(maxY);
         glyph.y0 = static_cast<float>(maxY - h);
-        glyph.u0 = static_cast<float>(ax) / size;
-        glyph.v0 = static_cast<float>(ay) / size;
-        glyph.u1 = static_cast<float>(ax + w) / size;
-        glyph.v1 = static_cast<float>(ay + h) / size;
+        SetArea(glyph, area);
     }
     m_glyphs.push_back(glyph);
     return static_cast<int>(m_glyphs.size() - 1);

@@ -34,10 +34,12 @@ struct FontFile {
 // the atlas is reserved then, and its pixels are drawn into it when the atlas is first drawn
 // after it, so text that is laid out but never shown (a headless run, a hidden screen before the
 // first draw) costs no rasterizing and no atlas memory. A full atlas is rebuilt twice as large
-// (up to 4096 pixels), or emptied at that size, which changes its generation; a glyph too large
-// for an empty atlas of that size is refused. Each style keeps one SDL2_ttf font, set to the
-// size a call needs: every size opened as a font of its own would parse and copy the file's
-// tables again (about 90 KB each).
+// (up to 4096 pixels), or emptied at that size, which changes its generation; it is emptied
+// only when it holds glyphs drawn before, so a label that needs more than it holds is laid out
+// once, the glyphs that don't fit keeping their room and showing nothing. A glyph too large for an
+// empty atlas of that size is refused. Each style keeps one SDL2_ttf font, set to the size a call
+// needs: every size opened as a font of its own would parse and copy the file's tables again (about
+// 90 KB each).
 class SdlFont final : public render::Font {
 public:
     static std::shared_ptr<SdlFont> Open(std::shared_ptr<Core> core, const std::string& path,
@@ -58,6 +60,7 @@ private:
     static constexpr char32_t kDirect = 0x500;  // Latin and Cyrillic look up without hashing
     static constexpr int kMissing = -1;
     static constexpr int kUnknown = -2;
+    static constexpr int kNoRoom = -3;  // a glyph with metrics and, for now, no place
 
     // A style at one pixel size: its metrics and the glyphs it has looked up.
     struct Face {
@@ -70,9 +73,10 @@ private:
     };
     // A glyph with a place in the atlas and no pixels there yet.
     struct Pending {
-        const Face* face;
+        Face* face;
         char32_t codePoint;
         SDL_Rect area;
+        int index;  // in m_glyphs
     };
     class AtlasTexture;
 
@@ -81,9 +85,11 @@ private:
     Face* FaceFor(int pixelSize, render::FontStyle style);
     // The style's SDL2_ttf font, set to the face's size; null if that fails.
     TTF_Font* Sized(const Face& face);
-    int LoadGlyph(Face& face, char32_t codePoint);
+    // The glyph's index, or kMissing, or kNoRoom with `unplaced` set to its metrics alone.
+    int LoadGlyph(Face& face, char32_t codePoint, render::Glyph& unplaced);
     bool Place(int width, int height, int& x, int& y);
     void ResetAtlas(int size);
+    void SetArea(render::Glyph& glyph, const SDL_Rect& area) const;
     // The file's bytes, mapped once for every face made from it.
     const FontFile* FileData(size_t slot);
 
@@ -100,11 +106,13 @@ private:
     int m_size = 0;
     std::unique_ptr<AtlasTexture> m_atlas;
     std::vector<Pending> m_pending;
+    std::size_t m_placed = 0;  // glyphs with a place in the atlas, drawn or pending
     std::uint64_t m_generation = 1;
     int m_shelfX = 0;
     int m_shelfY = 0;
     int m_shelfHeight = 0;
     bool m_warnedTooLarge = false;
+    bool m_warnedFull = false;
 };
 
 }  // namespace sdl

@@ -17,10 +17,8 @@ std::shared_ptr<audio::AudioClip> SilentAudioDevice::LoadClip(const std::string&
     Uint32 bytes = 0;
     if (!LoadWavFile(path, spec, samples, bytes, error))
         return nullptr;
+    const auto length = static_cast<float>(WavSeconds(spec, bytes));
     SDL_FreeWAV(samples);
-    const double frameBytes = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8.0);
-    const float length =
-        spec.freq > 0 && frameBytes > 0 ? static_cast<float>(bytes / frameBytes / spec.freq) : 0.0f;
     return std::make_shared<audio::AudioClip>(std::filesystem::path(path).stem().string(), length);
 }
 

@@ -111,20 +111,6 @@ TEST(AddonArchive, RefusesWhatIsNotAReadableAddOnWithTheReason) {
         ExpectReason(OpenError(dir / c.file), c.reason, c.file);
 }
 
-// libzip reports two entries of one name as an existing file; the game must say what is wrong.
-TEST(AddonArchive, TwoEntriesOfOneNameAreRefusedAsSuch) {
-    storage_test::TempDir dir;
-    // libzip won't write two entries of one name: rename the second in the bytes, both copies.
-    WriteZip(dir / "twice.mcaddon",
-             {{"BP/manifest.json", Manifest("data")}, {"BP/manifesX.json", Manifest("data")}});
-    std::string twice = addontest::ReadFile(dir / "twice.mcaddon");
-    for (size_t at; (at = twice.find("manifesX")) != std::string::npos;)
-        twice[at + 7] = 't';
-    addontest::WriteFile(dir / "twice.mcaddon", twice);
-    ExpectReason(OpenError(dir / "twice.mcaddon"),
-                 "twice.mcaddon is not an add-on archive: two entries have one name", "twice");
-}
-
 // Each bound, lowered so a small archive reaches it, refuses the archive on its own: the same
 // archive opens with the default limits.
 TEST(AddonArchive, EachLimitRefusesAnArchiveOverIt) {

@@ -51,6 +51,13 @@ inline std::vector<RefusedArchive> WriteRefusedArchives(const std::filesystem::p
     std::string large = Manifest("data");
     large.insert(1, std::string(70 * 1024, ' '));
     withManifest("largemanifest.mcaddon", large);
+    // libzip won't write two entries of one name: rename the second in the bytes, both copies.
+    WriteZip(dir / "twice.mcaddon",
+             {{"BP/manifest.json", Manifest("data")}, {"BP/manifesX.json", Manifest("data")}});
+    std::string twice = ReadFile(dir / "twice.mcaddon");
+    for (size_t at; (at = twice.find("manifesX")) != std::string::npos;)
+        twice[at + 7] = 't';
+    WriteFile(dir / "twice.mcaddon", twice);
     WriteZip(dir / "sameuuid.mcaddon", {{"BP/manifest.json", Manifest("data", kBpUuid)},
                                         {"RP/manifest.json", Manifest("resources", kBpUuid)}});
 
@@ -66,6 +73,11 @@ inline std::vector<RefusedArchive> WriteRefusedArchives(const std::filesystem::p
     withEntry("longname.mcaddon", "BP/" + std::string(200, 'a') + "/" + std::string(200, 'b') +
                                       "/" + std::string(200, 'c'));
     withEntry("longpart.mcaddon", "BP/" + std::string(256, 'a'));
+    // Its 64th byte, where a message cuts it, is inside a two-byte character.
+    std::string cut = "BP/" + std::string(60, 'a');
+    for (int i = 0; i < 100; ++i)
+        cut += "é";
+    withEntry("cutname.mcaddon", cut);
     std::string nested = "BP";
     for (int i = 0; i < 32; ++i)
         nested += "/d";
@@ -86,12 +98,16 @@ inline std::vector<RefusedArchive> WriteRefusedArchives(const std::filesystem::p
         {"badtype.mcaddon", "unknown pack type \"mystery\""},
         {"deepmanifest.mcaddon", "nested deeper than 16 levels"},
         {"largemanifest.mcaddon", "BP/manifest.json is larger than 65536 bytes"},
+        // libzip reports it as an existing file; the stand-in must say what is wrong.
+        {"twice.mcaddon", "twice.mcaddon is not an add-on archive: two entries have one name"},
         {"sameuuid.mcaddon", std::string("two packs have the uuid ") + kBpUuid},
         {"parent.mcaddon", "\"../evil\" would leave the target folder"},
         {"deep.mcaddon", "\"BP/../../evil\" would leave the target folder"},
         {"absolute.mcaddon", "\"/tmp/evil\" would leave the target folder"},
         {"longname.mcaddon", "has a name longer than 512 bytes"},
         {"longpart.mcaddon", "has a name part longer than 255 bytes"},
+        {"cutname.mcaddon",
+         "entry \"BP/" + std::string(60, 'a') + "…\" has a name part longer than 255 bytes"},
         {"nested.mcaddon", "is nested deeper than 32 folders"},
     };
 }

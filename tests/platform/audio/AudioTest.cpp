@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "backends/sdl/SdlAudioDevice.h"
+#include "backends/sdl/SilentAudioDevice.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/RecordingAudioDevice.h"
@@ -18,27 +21,35 @@ namespace {
 using audio::Audio;
 using audio::AudioSource;
 
-// A mono 16-bit 22050 Hz WAV of `seconds` of a quiet square wave.
-void WriteWav(const std::string& path, float seconds) {
-    const std::uint32_t rate = 22050;
-    const auto samples = static_cast<std::uint32_t>(seconds * rate);
+// A PCM WAV of `seconds` of a quiet square wave; 8-bit samples are unsigned, wider ones signed.
+void WriteWav(const std::string& path, float seconds, std::uint32_t rate = 22050,
+              std::uint16_t bits = 16, std::uint16_t channels = 1) {
+    const auto frames = static_cast<std::uint32_t>(seconds * static_cast<float>(rate));
+    const std::uint32_t frameBytes = channels * bits / 8u;
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
     out.write("RIFF", 4);
-    u32(36 + samples * 2);
+    u32(36 + frames * frameBytes);
     out.write("WAVEfmt ", 8);
     u32(16);
     u16(1);
-    u16(1);
+    u16(channels);
     u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
+    u32(rate * frameBytes);
+    u16(static_cast<std::uint16_t>(frameBytes));
+    u16(bits);
     out.write("data", 4);
-    u32(samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i)
-        u16(static_cast<std::uint16_t>((i / 50) % 2 ? 2000 : -2000));
+    u32(frames * frameBytes);
+    std::string frame(frameBytes, '\0'), low(frameBytes, '\0');
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        // +/- 1/16 of full scale: the top byte of each sample (the only one for 8 bits).
+        const std::size_t top = (c + 1) * bits / 8u - 1;
+        frame[top] = static_cast<char>(bits == 8 ? 0x88 : 0x08);
+        low[top] = static_cast<char>(bits == 8 ? 0x78 : 0xF8);
+    }
+    for (std::uint32_t i = 0; i < frames; ++i)
+        out.write((i / 50) % 2 ? frame.data() : low.data(), frameBytes);
 }
 
 struct Sound : ::testing::Test {
@@ -121,6 +132,103 @@ TEST(SdlSound, TheSilentDriverPlaysOverlappingClipsWithoutErrors) {
     std::ofstream((dir / "bad.wav").string()) << "not a sound";
     EXPECT_EQ(device->LoadClip((dir / "bad.wav").string(), error), nullptr);
     EXPECT_NE(error.find("bad.wav"), std::string::npos);
+}
+
+long PeakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A long sound at a low rate grows hundreds of times over on its way to the device's rate, so
+// its length is checked before anything is made for it. Both devices refuse alike.
+TEST(SdlSound, AClipOverItsLengthIsRefusedNamingTheFileBeforeItTakesMemory) {
+    storage_test::TempDir dir;
+    std::string error;
+    auto device = sdl::SdlAudioDevice::Open(true, error);
+    ASSERT_NE(device, nullptr) << error;
+    sdl::SilentAudioDevice silent;
+    struct Case {
+        const char* file;
+        float seconds;
+        std::uint32_t rate;
+        std::uint16_t bits, channels;
+        bool loads;
+    };
+    for (const Case& c : {Case{"over.wav", 10.1f, 48000, 16, 2, false},
+                          // 300 KB: 310 MiB once converted
+                          Case{"long_1khz.wav", 300, 1000, 8, 1, false},
+                          Case{"under.wav", 9.9f, 22050, 16, 2, true}}) {
+        const std::string path = (dir / c.file).string();
+        WriteWav(path, c.seconds, c.rate, c.bits, c.channels);
+        for (audio::AudioDevice* loader : {static_cast<audio::AudioDevice*>(device.get()),
+                                           static_cast<audio::AudioDevice*>(&silent)}) {
+            SCOPED_TRACE(std::string(c.file) + (loader == &silent ? " silent" : " sdl"));
+            error.clear();
+            const long before = PeakResidentKiB();
+            auto clip = loader->LoadClip(path, error);
+            if (c.loads) {
+                ASSERT_NE(clip, nullptr) << error;
+                EXPECT_NEAR(clip->Length(), c.seconds, 0.01f);
+            } else {
+                // Under a sanitizer's shadow memory too; the peak only rises, so loads go last.
+                EXPECT_LT(PeakResidentKiB() - before, 32 * 1024) << "KiB more at the peak";
+                EXPECT_FALSE(clip);
+                EXPECT_NE(error.find(path), std::string::npos) << error;
+                EXPECT_NE(error.find("over 10 seconds long"), std::string::npos) << error;
+            }
+        }
+    }
+}
+
+// SDL would allocate a chunk's declared length before finding the file shorter.
+TEST(SdlSound, AWavFileWithAChunkPastItsEndIsRefused) {
+    storage_test::TempDir dir;
+    const std::string path = (dir / "short.wav").string();
+    WriteWav(path, 0.01f);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<Uint8> file((std::istreambuf_iterator<char>(in)), {});
+    SDL_AudioSpec spec{};
+    Uint8* samples = nullptr;
+    Uint32 bytes = 0;
+    std::string error;
+    ASSERT_TRUE(sdl::ReadWav(file, "short.wav", spec, samples, bytes, error)) << error;
+    SDL_FreeWAV(samples);
+    samples = nullptr;
+    // The data chunk's length, at 40, now claims 2 GiB.
+    file[40] = file[41] = file[42] = 0;
+    file[43] = 0x80;
+    EXPECT_FALSE(sdl::ReadWav(file, "short.wav", spec, samples, bytes, error));
+    EXPECT_EQ(samples, nullptr);
+    EXPECT_EQ(error,
+              "Sound file 'short.wav' can't be loaded: a part of it runs past the end of the file");
+}
+
+// A device of many channels at a high rate makes even a short clip's conversion large: the
+// working buffer is checked before it is made.
+TEST(SdlSound, AConversionOverItsBufferLimitIsRefused) {
+    SDL_AudioSpec in{};
+    in.freq = 1000;
+    in.format = AUDIO_U8;
+    in.channels = 1;
+    SDL_AudioSpec out{};
+    out.freq = 192000;
+    out.format = AUDIO_F32SYS;
+    out.channels = 8;
+    for (const auto& [frames, loads] : {std::pair{500u, true}, std::pair{9000u, false}}) {
+        SCOPED_TRACE(frames);
+        const std::vector<Uint8> wav(frames, 0x80);
+        std::vector<float> samples{1.0f};
+        std::string error;
+        EXPECT_EQ(sdl::ConvertClip(in, wav.data(), frames, out, "big.wav", samples, error), loads);
+        if (loads) {
+            EXPECT_NEAR(static_cast<double>(samples.size()), frames * 192.0 * 8, 8 * 192);
+        } else {
+            EXPECT_TRUE(samples.empty());
+            EXPECT_EQ(error,
+                      "Sound file 'big.wav' can't be played: converting it takes over 64 MiB");
+        }
+    }
 }
 
 // Waits (up to a generous limit: the machine may be busy) until `done` holds.

@@ -266,3 +266,54 @@ TEST_F(Headless, AGlyphTooLargeForTheAtlasIsRefusedAndTheAtlasKeepsItsGlyphs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A label needing more glyphs than the largest atlas holds (52 letters at 1024 pixels) is laid
+// out once against one atlas: what it shows is drawn, the rest keeps its room, and nothing is
+// laid out again at rest. A glyph left out then gets its place once the atlas has been drawn.
+TEST_F(Headless, ALabelNeedingMoreThanTheAtlasHoldsIsLaidOutOnceAndShowsItsFirstGlyphs) {
+    std::string error;
+    auto options = Options();
+    options.width = 1600;
+    options.height = 1200;
+    ASSERT_TRUE(Start(options, error)) << error;
+    ASSERT_TRUE(engine.GetScene()
+                    .LoadFromText(R"({"objects": [
+        {"name": "Cam", "components": [{"type": "Camera", "backgroundColor": "#000000"}]},
+        {"name": "UI", "components": [{"type": "Canvas"}], "children": [
+            {"name": "L", "rect": {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+                                   "sizeDelta": [1600, 1200]},
+             "components": [{"type": "Text", "fontSize": 1024, "horizontalOverflow": "overflow",
+                             "text": "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"}]}]}]})")
+                    .ok);
+    auto* label = engine.GetScene().Find("UI/L")->GetComponent<ui::Text>();
+    auto font = ui::Resources::DefaultFont();
+    engine.RunFrame();
+    engine.RunFrame();
+    const auto generation = font->AtlasGeneration();
+    const auto layouts = frontend->Ui().LayoutCount();
+    const auto version = label->GetMesh().Version();
+    for (int i = 0; i < 3; ++i)
+        engine.RunFrame();
+    EXPECT_EQ(font->AtlasGeneration(), generation);
+    EXPECT_EQ(frontend->Ui().LayoutCount(), layouts) << "laid out again at rest";
+    EXPECT_EQ(label->GetMesh().Version(), version);
+    EXPECT_EQ(label->GetMesh().VertexCount(), 4 * 52) << "every letter keeps its room";
+
+    const std::string path = (dir / "atlas.png").string();
+    ASSERT_TRUE(frontend->Screenshot(path, error)) << error;
+    {
+        Picture shot(path);
+        ASSERT_TRUE(shot.IsLoaded()) << shot.Error();
+        EXPECT_GT(shot.CountBright(0, 0, 700, 1200), 50000) << "the A";
+    }
+    label->SetText("z");
+    engine.RunFrame();
+    ASSERT_TRUE(frontend->Screenshot(path, error)) << error;
+    Picture shot(path);
+    ASSERT_TRUE(shot.IsLoaded()) << shot.Error();
+    EXPECT_GT(shot.CountBright(0, 0, 700, 1200), 50000) << "the z, left out before";
+}
+
+}  // namespace

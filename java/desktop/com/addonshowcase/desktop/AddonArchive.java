@@ -16,9 +16,11 @@ import java.util.ArrayList;
 import java.util.Collections;
 import java.util.Comparator;
 import java.util.Enumeration;
+import java.util.HashSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.Set;
 import java.util.zip.CRC32;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipException;
@@ -123,13 +125,17 @@ final class AddonArchive implements AutoCloseable {
         return text.getBytes(StandardCharsets.UTF_8).length;
     }
 
-    // A long name as messages show it: its first 64 bytes.
+    // A long name as messages show it: its first 64 bytes, cut before a character, not inside one.
     static String shown(String name) {
         byte[] bytes = name.getBytes(StandardCharsets.UTF_8);
         if (bytes.length <= 64) {
             return name;
         }
-        return new String(bytes, 0, 64, StandardCharsets.UTF_8) + "\u2026";
+        int cut = 64;
+        while (cut > 61 && (bytes[cut] & 0xC0) == 0x80) {
+            cut--;
+        }
+        return new String(bytes, 0, cut, StandardCharsets.UTF_8) + "\u2026";
     }
 
     // Why a name is refused, or null. The path checks come first: they keep an unpack inside its
@@ -305,6 +311,13 @@ final class AddonArchive implements AutoCloseable {
     private void readPacks(Path path, long fileSize) throws Failure {
         if (zip.size() > limits.entries) {
             throw new Failure(fileName + " has more than " + limits.entries + " entries");
+        }
+        // One would unpack over the other. Checked first, as the C++ reader's open does.
+        Set<String> seen = new HashSet<>();
+        for (Enumeration<? extends ZipEntry> all = zip.entries(); all.hasMoreElements();) {
+            if (!seen.add(all.nextElement().getName())) {
+                throw new Failure(fileName + " is not an add-on archive: two entries have one name");
+            }
         }
         List<String> roots = new ArrayList<>();
         List<ZipEntry> manifests = new ArrayList<>();
