@@ -255,15 +255,6 @@ TEST_F(AdmobKeysLoaderTest, OnlyTheFirstCheckKeysActsBeforeOrAfterItsAnswer) {
     EXPECT_EQ(server.hits, 1);
 }
 
-TEST_F(AdmobKeysLoaderTest, ASecondLoaderDestroysItsObjectAndTheFirstStaysRegistered) {
-    Start start(dataDir, LoaderScene(closedPort.Url("/"), false, 2));
-    auto* first = start.engine.GetScene().Find("Keys0")->GetComponent<AdmobKeysLoader>();
-    EXPECT_EQ(AdmobKeysLoader::Instance(), first);
-    start.engine.RunFrame();
-    EXPECT_EQ(start.engine.GetScene().Find("Keys1"), nullptr);
-    EXPECT_EQ(AdmobKeysLoader::Instance(), first);
-}
-
 // The loader's own lines of a start, in order.
 std::vector<engine::LogLine> LoaderLines(engine::ScopedLogCapture& log) {
     std::vector<engine::LogLine> lines;
@@ -289,6 +280,38 @@ std::string PaddedDocument(std::size_t size) {
 std::string NestedDocument(int depth) {
     return R"({"AppId": "net-app", "Deep": )" + std::string(depth - 1, '[') +
            std::string(depth - 1, ']') + "}";
+}
+
+// A duplicate gives itself up at once: the cached document is the first loader's to apply, so
+// what it can't use is reported once.
+TEST_F(AdmobKeysLoaderTest, ASecondLoaderDestroysItsObjectAndTheFirstStaysRegistered) {
+    const struct {
+        const char* name;
+        std::optional<std::string> cache;
+        std::size_t loaderLines;
+    } cases[] = {
+        {"no cache", std::nullopt, 0},
+        {"a cache with a misspelt key", R"({"appId": "cached-app", "BannerId": "cached-banner"})",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        if (c.cache)
+            WriteCache(dataDir, *c.cache);
+        engine::ScopedLogCapture log;
+        Start start(dataDir, LoaderScene(closedPort.Url("/"), false, 2));
+        auto* first = start.engine.GetScene().Find("Keys0")->GetComponent<AdmobKeysLoader>();
+        EXPECT_EQ(AdmobKeysLoader::Instance(), first);
+        start.engine.RunFrame();
+        EXPECT_EQ(start.engine.GetScene().Find("Keys1"), nullptr);
+        EXPECT_EQ(AdmobKeysLoader::Instance(), first);
+        EXPECT_EQ(LoaderLines(log).size(), c.loaderLines);
+        if (c.cache) {
+            EXPECT_EQ(first->ActualAppKeys()->BannerId, "cached-banner");
+        }
+    }
 }
 
 // A real key document is a few hundred bytes; one over the limits is refused whole, downloaded or
