@@ -58,6 +58,7 @@
 #include "platform/ui/UiFrame.h"
 #include "platform/ui/UiRuntime.h"
 #include "platform/web/LoopbackServer.h"
+#include "support/AppScreen.h"
 #include "support/Frames.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -514,12 +515,7 @@ public:
     // Starts the app on its own scene, online, and lets the start-up settle.
     bool Start(std::string& error) {
         server.emplace();
-        ui::FrontendOptions options;
-        options.headless = true;
-        options.width = 1080;
-        options.height = 1920;
-        options.dpi = 400;
-        options.assetsDir = ADDON_SOURCE_DIR "/assets";
+        ui::FrontendOptions options = testsupport::AppScreenOptions();
         options.prefs = &engine::Application::Prefs();
         frontend = ui::Frontend::Create(app.engine, options, error);
         if (!frontend)

@@ -23,6 +23,7 @@
 #include "platform/ui/UiRuntime.h"
 #include "platform/web/LoopbackServer.h"
 #include "screens/WindowsManager.h"
+#include "support/AppScreen.h"
 #include "support/Frames.h"
 
 namespace {
@@ -64,12 +65,7 @@ public:
         adOptions.latency = 0.1;
         adOptions.showTime = 600;
         ads = std::make_unique<simads::SimulatedAdNetworks>(adOptions);
-        ui::FrontendOptions options;
-        options.headless = true;
-        options.width = 1080;
-        options.height = 1920;
-        options.dpi = 400;
-        options.assetsDir = ADDON_SOURCE_DIR "/assets";
+        ui::FrontendOptions options = testsupport::AppScreenOptions();
         options.language = "English";
         options.prefs = &engine::Application::Prefs();
         std::string error;
