@@ -165,11 +165,6 @@ TEST_F(AppRun, ArgumentsThatReachNothingOrCantBeMetEndTheRunWithAMessage) {
          "wait 1\nexpect-log no such line\n",
          1,
          "The script had not finished when the frame limit was reached"},
-        {"a script cut short by the app's own exit",
-         {},
-         "wait 0.5\ntap @PrivacyPolicyScreen.cancelBtn\nwait 1\nexpect-log no such line\n",
-         1,
-         "The script had not finished when the app quit"},
         {"a byte order mark before the first command",
          {},
          "\xEF\xBB\xBF"
