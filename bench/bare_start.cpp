@@ -2,12 +2,15 @@
 // parses the scene file and draws one frame in software, a rectangle for every object, then
 // exits. Built a second time as bare_start_web, it also sets up libcurl and reads the scene
 // file through it, as the app's first frame starts web requests: the difference between the two
-// is what the web layer's library costs by itself.
-// Usage: bare_start SCENE.json [WIDTHxHEIGHT]
+// is what the web layer's library costs by itself. With `window` it draws that frame in a window
+// through the renderer the app asks for and presents it: the floor of the app's first present.
+// Usage: bare_start SCENE.json [WIDTHxHEIGHT [window]]
 
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -66,16 +69,35 @@ int main(int argc, char** argv) {
     nlohmann::json scene = nlohmann::json::parse(text, nullptr, false);
     if (scene.is_discarded() || !scene.contains("objects"))
         return 2;
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
-    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    const bool windowed = argc > 3 && std::strcmp(argv[3], "window") == 0;
+    SDL_Surface* surface = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    if (windowed) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return 1;
+        window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+        setenv("LP_NUM_THREADS", "2", 0);
+        renderer = window ? SDL_CreateRenderer(window, -1,
+                                               SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
+                          : nullptr;
+    } else {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+        renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    }
     if (!renderer)
         return 1;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     int drawn = Draw(renderer, scene["objects"], 0);
-    SDL_RenderFlush(renderer);
+    if (windowed)
+        SDL_RenderPresent(renderer);
+    else
+        SDL_RenderFlush(renderer);
     SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
     SDL_FreeSurface(surface);
     SDL_Quit();
     return drawn > 0 ? 0 : 1;

@@ -6,7 +6,9 @@
   then, the resident memory and the threads,
 - exit after SIGTERM while a web request is pending (the probe of an Install tap, held open by a
   local server that never answers),
-- exit after a click on Decline on the policy screen (xdotool), with the start's requests pending.
+- exit after a click on Decline on the policy screen (xdotool), with the start's requests pending,
+- the first present side by side with bench/bare_start's window mode (the same window and
+  renderer, one frame of rectangles): what the display and the GL driver cost by themselves.
 
 Usage: xvfb-run -a -s "-screen 0 1280x2000x24" bench/window_bench.py build/release [APP ARGS...]
 The present probe (bench/present_probe.cpp, preloaded) records each present's time.
@@ -146,4 +148,31 @@ if window:
 else:
     proc.kill()
     print("exit after Decline: no window found (is xdotool installed?)")
+
+# Side by side, alternating: the app's first present against the bare program's.
+scene = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scene.json")
+bare = [os.path.join(build, "bench", "bare_start"), scene, "540x960", "window"]
+def first_present_ms(cmd):
+    if os.path.exists(presents_file):
+        os.unlink(presents_file)
+    began = time.monotonic_ns()
+    run = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while not presents() and time.monotonic_ns() - began < 10e9:
+        time.sleep(0.001)
+    shown = presents()
+    if run.poll() is None:
+        run.kill()
+    run.wait()
+    return (shown[0] - began) / 1e6 if shown else float("nan")
+app_first, bare_first = [], []
+for _ in range(5):
+    app_first.append(first_present_ms([app, "--data-dir", os.path.join(work, "data3"),
+                                       "--set", f"InternetHelper.probeHost=127.0.0.1:{port}",
+                                       "--set",
+                                       f"AdmobKeysLoader.configUrl=http://127.0.0.1:{port}/k",
+                                       *extra]))
+    bare_first.append(first_present_ms(bare))
+median = lambda values: sorted(values)[len(values) // 2]
+print(f"first present, 5 alternating runs: app median {median(app_first):.1f} ms, bare window "
+      f"median {median(bare_first):.1f} ms, the app's own part {median(app_first) - median(bare_first):.1f} ms")
 server.close()

@@ -45,7 +45,7 @@ const char* UsageText() {
            "  --size WxH        screen size in pixels, at most 8192 a side (default 540x960)\n"
            "  --dpi N           screen density (default 240)\n"
            "  --safe-area ...   the part of the screen free of notches and bars, in pixels\n"
-           "                    from the lower-left corner (default: the whole screen)\n"
+           "                    from the lower-left corner, inside the screen (default: all)\n"
            "  --data-dir DIR    persistent data folder (default ~/.local/share/addon-showcase)\n"
            "  --assets DIR      read-only asset folder (default: beside the binary)\n"
            "  --minecraft-dir   the game's folder (default <data dir>/minecraft)\n"
@@ -197,5 +197,16 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (o.noMinecraft && !o.minecraftDir.empty())
         return fail("--minecraft-dir and --no-minecraft exclude each other");
+    // A safe area beyond the screen lays the content out where no one can see or tap it.
+    if (o.safeArea) {
+        const SafeAreaOption& a = *o.safeArea;
+        if (static_cast<long long>(a.x) + a.width > o.width ||
+            static_cast<long long>(a.y) + a.height > o.height) {
+            return fail("--safe-area: " + std::to_string(a.x) + "," + std::to_string(a.y) + "," +
+                        std::to_string(a.width) + "," + std::to_string(a.height) +
+                        " doesn't lie within the " + std::to_string(o.width) + "x" +
+                        std::to_string(o.height) + " screen");
+        }
+    }
     return result;
 }

@@ -39,6 +39,7 @@
 #include "platform/ui/TextMeshLabel.h"
 #include "platform/ui/UiRuntime.h"
 #include "platform/ui/Utf8.h"
+#include "screens/SaveResultPopup.h"
 #include "support/AppScreen.h"
 
 namespace {
@@ -551,6 +552,51 @@ TEST(SceneLook, NoLabelBreaksInsideAWordOnAPhoneATallPhoneOrATablet) {
                 for (const std::string& at : BrokenWords(*label)) {
                     faults += std::to_string(size.w) + "x" + std::to_string(size.h) + " " +
                               language + ": " + label->GetGameObject().Path() + " '" + at + "'\n";
+                }
+            }
+        }
+    }
+    EXPECT_GT(labels, 100);
+    EXPECT_EQ(faults, "");
+}
+
+// A label whose lines don't fit its box leaves the last ones out without a sign: every text of
+// the scene, both results of an install included, must show whole.
+TEST(SceneLook, NoLabelLeavesOutALineOnAPhoneATallPhoneOrATablet) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{540, 960}, {1080, 2400}, {1536, 2048}};
+    int labels = 0;
+    std::string faults;
+    for (const Size& size : sizes) {
+        for (const char* language : {"English", "Russian"}) {
+            Look look(size.w, size.h, language);
+            ASSERT_TRUE(look.ok);
+            auto check = [&](const std::string& state) {
+                look.frontend->Ui().RunLayout();
+                for (engine::Component* c : look.Scene().AllComponents()) {
+                    auto* label = dynamic_cast<ui::TextMeshLabel*>(c);
+                    if (!label || !label->IsActiveAndEnabled() || label->GetText().empty() ||
+                        label->GetVerticalOverflow() != ui::VerticalOverflow::Truncate)
+                        continue;
+                    ++labels;
+                    const size_t shown = label->Characters().size();
+                    const size_t whole = ui::DecodeUtf8(label->GetParsedText()).size();
+                    if (shown < whole) {
+                        faults += std::to_string(size.w) + "x" + std::to_string(size.h) + " " +
+                                  language + state + ": " + label->GetGameObject().Path() +
+                                  " shows " + std::to_string(shown) + " of " +
+                                  std::to_string(whole) + " characters\n";
+                    }
+                }
+            };
+            check("");
+            for (engine::Component* c : look.Scene().AllComponents()) {
+                if (auto* result = dynamic_cast<SaveResultPopup*>(c)) {
+                    result->SetSavingResultText(SaveStatus::Successful);
+                    check(", install succeeded");
+                    result->SetSavingResultText(SaveStatus::Unsuccessful);
+                    check(", install failed");
                 }
             }
         }

@@ -533,7 +533,7 @@ TYPED_TEST_P(StandInContract, ShutdownDropsQueuedAnswersAndLaterCallsFail) {
     ObjectHandle activity = Activity();
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(plugin.CallStatic(
-            "ApplyMod", {this->addon.string(), "S" + std::to_string(i), this->authority}));
+            "ApplyMod", {this->addon.string(), 'S' + std::to_string(i), this->authority}));
     }
     this->stand.reset();
     EXPECT_EQ(engine::ExternalWork::Pending(), 0) << "dropped answers release their work";
