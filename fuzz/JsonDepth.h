@@ -44,4 +44,36 @@ inline int ParsedDepth(std::string_view text) {
     return counter.deepest;
 }
 
+// The deepest nesting of brackets outside strings over the whole text, past NUL bytes too, as a
+// limit on the bytes must count it: a NUL ends the parser's input, so past one only a count like
+// this can tell. Kept apart from the app's own scan, which it judges. A closing bracket with
+// nothing open is passed over.
+inline int ScannedDepth(std::string_view text) {
+    enum class At { Outside, InString, AfterBackslash } at = At::Outside;
+    int depth = 0;
+    int deepest = 0;
+    for (const char c : text) {
+        switch (at) {
+            case At::AfterBackslash:
+                at = At::InString;
+                break;
+            case At::InString:
+                if (c == '\\')
+                    at = At::AfterBackslash;
+                else if (c == '"')
+                    at = At::Outside;
+                break;
+            case At::Outside:
+                if (c == '"')
+                    at = At::InString;
+                else if (c == '[' || c == '{')
+                    deepest = std::max(deepest, ++depth);
+                else if ((c == ']' || c == '}') && depth > 0)
+                    --depth;
+                break;
+        }
+    }
+    return deepest;
+}
+
 }  // namespace fuzz

@@ -69,7 +69,7 @@ std::string ExpectedText(const json& document, const char* name, const std::stri
 void CheckModel(std::string_view text, bool parsedObject, const json& document) {
     const int maxDepth = AdmobKeysLoader::kMaxDocumentDepth;
     const bool tooDeep = text.find('\0') != std::string_view::npos
-                             ? engine::JsonUtility::NestsDeeperThan(text, maxDepth)
+                             ? fuzz::ScannedDepth(text) > maxDepth
                              : parsedObject && fuzz::ParsedDepth(text) > maxDepth;
     const bool applied =
         text.empty() ||
@@ -120,12 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const json document = json::parse(text, nullptr, false);
     const bool parsedObject = !document.is_discarded() && document.is_object();
     const bool tooLarge = text.size() > kRecordLimits.maxBytes;
-    // The parser stops at a NUL byte, the depth limit doesn't: past one only the scan can tell.
-    const bool hasNul = text.find('\0') != std::string_view::npos;
+    // The parser stops at a NUL byte, the depth limit doesn't: past one only a count of the bytes
+    // can tell.
+    const std::size_t nul = text.find('\0');
+    const bool hasNul = nul != std::string_view::npos;
+    const int scanned = fuzz::ScannedDepth(text);
     const bool tooDeep =
-        !document.is_discarded() &&
-        (hasNul ? engine::JsonUtility::NestsDeeperThan(text, kRecordLimits.maxDepth)
-                : fuzz::ParsedDepth(text) > kRecordLimits.maxDepth);
+        !document.is_discarded() && (hasNul ? scanned > kRecordLimits.maxDepth
+                                            : fuzz::ParsedDepth(text) > kRecordLimits.maxDepth);
     const bool applies = text.empty() || (parsedObject && !tooLarge && !tooDeep);
 
     Record record;
@@ -140,12 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Check(result.error == "nested deeper than 4 levels",
                     "valid JSON too deep is refused as such");
     }
+    fuzz::Check(scanned == 0 || engine::JsonUtility::NestsDeeperThan(text, scanned - 1),
+                "the nesting scan never sees less than the count of the bytes");
+    fuzz::Check(!engine::JsonUtility::NestsDeeperThan(text, scanned),
+                "the nesting scan never sees more than the count of the bytes");
     if (!document.is_discarded()) {
-        const int depth = fuzz::ParsedDepth(text);
-        fuzz::Check(depth == 0 || engine::JsonUtility::NestsDeeperThan(text, depth - 1),
-                    "the nesting scan never sees less than the parser");
-        fuzz::Check(hasNul || !engine::JsonUtility::NestsDeeperThan(text, depth),
-                    "the nesting scan is exact for valid JSON");
+        fuzz::Check(fuzz::ScannedDepth(text.substr(0, nul)) == fuzz::ParsedDepth(text),
+                    "the count of the bytes agrees with the parser on what the parser reads");
     }
 
     if (result.ok && !text.empty()) {

@@ -11,7 +11,6 @@
 
 #include "FuzzSupport.h"
 #include "JsonDepth.h"
-#include "platform/json/JsonUtility.h"
 #include "platform/storage/PlayerPrefs.h"
 
 namespace {
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The parser stops at a NUL byte, the depth limit doesn't: past one only the scan can tell.
     const int maxDepth = engine::PlayerPrefs::kMaxDepth;
     const bool tooDeep = bytes.find('\0') != std::string_view::npos
-                             ? engine::JsonUtility::NestsDeeperThan(bytes, maxDepth)
+                             ? fuzz::ScannedDepth(bytes) > maxDepth
                              : !document.is_discarded() && fuzz::ParsedDepth(bytes) > maxDepth;
     if (document.is_discarded() || !document.is_object() ||
         bytes.size() > engine::PlayerPrefs::kMaxFileBytes || tooDeep) {

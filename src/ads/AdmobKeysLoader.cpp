@@ -16,6 +16,7 @@ void AdmobKeysLoader::OnCreate() {
         instance = this;
     } else {
         DestroyAsDuplicateOf(*instance);
+        return;
     }
     m_actualAppKeys = std::make_shared<AdmobKeysConfigModel>(defaultAppKeys.Clone());
     auto& prefs = engine::Application::Prefs();

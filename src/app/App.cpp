@@ -48,6 +48,14 @@ void HandleTerminationSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+std::string WhatEndedTheRun() {
+    if (engine::Application::IsQuitFromSignal())
+        return "a signal ended the run";
+    if (engine::Application::IsQuitRequested())
+        return "the app quit (a closed window or the app's own exit)";
+    return "the frame limit was reached";
+}
+
 int Fail(const std::string& message) {
     engine::Log::Error(message);
     return 2;
@@ -257,9 +265,10 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         engine.RunUntilQuit(frames);
         if (runner)
             status = runner->ExitStatus();
-        if (runner && !runner->IsFinished() && status == 0 && options.frames != 0) {
-            // What the rest of the script would have checked is unknown: not a pass.
-            engine::Log::Error("The script had not finished when the frame limit was reached");
+        if (runner && !runner->IsFinished() && status == 0) {
+            // What the rest of the script would have checked is unknown: not a pass, whatever
+            // ended the run (a CI timeout's SIGTERM must not turn a hung script into a pass).
+            engine::Log::Error("The script had not finished when " + WhatEndedTheRun());
             status = 1;
         }
         if (!options.screenshot.empty()) {

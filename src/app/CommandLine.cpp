@@ -66,8 +66,9 @@ const char* UsageText() {
            "  --bridge KIND     the phone's side: desktop (C++ stand-ins, the default) or jni\n"
            "                    (the app's Java side in a Java VM, its jar beside the binary)\n"
            "\n"
-           "Exit status: 0 done, 1 an expectation failed or the script did not finish,\n"
-           "2 bad arguments, scene or data.\n";
+           "Exit status: 0 done, 1 an expectation failed or the script did not finish\n"
+           "(whatever ended the run: --frames, a signal, a closed window), 2 bad arguments,\n"
+           "scene or data.\n";
 }
 
 bool ParseFieldOverride(const std::string& text, engine::FieldOverride& out) {

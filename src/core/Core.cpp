@@ -41,6 +41,7 @@ void Core::OnCreate() {
         s_instance = this;
     } else {
         DestroyAsDuplicateOf(*s_instance);
+        return;
     }
     m_windowsManager = GetComponent<::WindowsManager>();
     m_soundsManager = GetComponent<::SoundsManager>();

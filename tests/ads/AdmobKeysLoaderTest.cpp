@@ -127,6 +127,16 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(dataDir, ignored);
     }
+    // An empty data folder, or one holding `cache` as the document an earlier start left.
+    void FreshDataDir(const std::optional<std::string>& cache = std::nullopt) {
+        std::filesystem::remove_all(dataDir);
+        std::filesystem::create_directories(dataDir);
+        if (cache) {
+            engine::PlayerPrefs prefs((dataDir / "prefs.json").string());
+            prefs.SetString(AdmobKeysLoader::kCacheKey, *cache);
+            ASSERT_TRUE(prefs.Save());
+        }
+    }
     std::optional<std::string> CachedText() {
         engine::PlayerPrefs prefs((dataDir / "prefs.json").string());
         prefs.Load();
@@ -205,8 +215,7 @@ TEST_F(AdmobKeysLoaderTest, KeyPrecedenceOverSuccessiveStarts) {
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
+        FreshDataDir();
         for (size_t i = 0; i < scenario.starts.size(); ++i) {
             const StartCase& c = scenario.starts[i];
             SCOPED_TRACE("start " + std::to_string(i + 1));
@@ -255,15 +264,6 @@ TEST_F(AdmobKeysLoaderTest, OnlyTheFirstCheckKeysActsBeforeOrAfterItsAnswer) {
     EXPECT_EQ(server.hits, 1);
 }
 
-TEST_F(AdmobKeysLoaderTest, ASecondLoaderDestroysItsObjectAndTheFirstStaysRegistered) {
-    Start start(dataDir, LoaderScene(closedPort.Url("/"), false, 2));
-    auto* first = start.engine.GetScene().Find("Keys0")->GetComponent<AdmobKeysLoader>();
-    EXPECT_EQ(AdmobKeysLoader::Instance(), first);
-    start.engine.RunFrame();
-    EXPECT_EQ(start.engine.GetScene().Find("Keys1"), nullptr);
-    EXPECT_EQ(AdmobKeysLoader::Instance(), first);
-}
-
 // The loader's own lines of a start, in order.
 std::vector<engine::LogLine> LoaderLines(engine::ScopedLogCapture& log) {
     std::vector<engine::LogLine> lines;
@@ -274,10 +274,12 @@ std::vector<engine::LogLine> LoaderLines(engine::ScopedLogCapture& log) {
     return lines;
 }
 
-void WriteCache(const std::filesystem::path& dataDir, const std::string& text) {
-    engine::PlayerPrefs prefs((dataDir / "prefs.json").string());
-    prefs.SetString(AdmobKeysLoader::kCacheKey, text);
-    ASSERT_TRUE(prefs.Save());
+// The same, as level and text.
+std::vector<std::pair<engine::LogLevel, std::string>> LoaderEntries(engine::ScopedLogCapture& log) {
+    std::vector<std::pair<engine::LogLevel, std::string>> entries;
+    for (auto& line : LoaderLines(log))
+        entries.emplace_back(line.level, line.text);
+    return entries;
 }
 
 // A document of exactly `size` bytes that sets AppId.
@@ -289,6 +291,35 @@ std::string PaddedDocument(std::size_t size) {
 std::string NestedDocument(int depth) {
     return R"({"AppId": "net-app", "Deep": )" + std::string(depth - 1, '[') +
            std::string(depth - 1, ']') + "}";
+}
+
+// A duplicate gives itself up at once: the cached document is the first loader's to apply, so
+// what it can't use is reported once.
+TEST_F(AdmobKeysLoaderTest, ASecondLoaderDestroysItsObjectAndTheFirstStaysRegistered) {
+    const struct {
+        const char* name;
+        std::optional<std::string> cache;
+        std::size_t loaderLines;
+    } cases[] = {
+        {"no cache", std::nullopt, 0},
+        {"a cache with a misspelt key", R"({"appId": "cached-app", "BannerId": "cached-banner"})",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshDataDir(c.cache);
+        engine::ScopedLogCapture log;
+        Start start(dataDir, LoaderScene(closedPort.Url("/"), false, 2));
+        auto* first = start.engine.GetScene().Find("Keys0")->GetComponent<AdmobKeysLoader>();
+        EXPECT_EQ(AdmobKeysLoader::Instance(), first);
+        start.engine.RunFrame();
+        EXPECT_EQ(start.engine.GetScene().Find("Keys1"), nullptr);
+        EXPECT_EQ(AdmobKeysLoader::Instance(), first);
+        EXPECT_EQ(LoaderLines(log).size(), c.loaderLines);
+        if (c.cache) {
+            EXPECT_EQ(first->ActualAppKeys()->BannerId, "cached-banner");
+        }
+    }
 }
 
 // A real key document is a few hundred bytes; one over the limits is refused whole, downloaded or
@@ -358,10 +389,7 @@ TEST_F(AdmobKeysLoaderTest, DocumentsOverTheLimitsAreRefusedAndNeverCached) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-        if (c.cache)
-            WriteCache(dataDir, *c.cache);
+        FreshDataDir(c.cache);
         server.Answer(200, c.download.value_or(""));
         engine::ScopedLogCapture log;
         Start start(dataDir, LoaderScene(server.Url(), c.download.has_value()));
@@ -369,10 +397,7 @@ TEST_F(AdmobKeysLoaderTest, DocumentsOverTheLimitsAreRefusedAndNeverCached) {
         ASSERT_TRUE(received.has_value()) << "the ready callback must run";
         EXPECT_EQ(*received, c.expected) << received->ToString();
         EXPECT_EQ(CachedText(), c.cacheAfter);
-        std::vector<std::pair<LogLevel, std::string>> lines;
-        for (auto& line : LoaderLines(log))
-            lines.emplace_back(line.level, line.text);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(LoaderEntries(log), c.lines);
     }
 }
 
@@ -432,25 +457,18 @@ TEST_F(AdmobKeysLoaderTest, ReportsWhatItCouldNotUseByFieldNeverByValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
-        if (c.cache)
-            WriteCache(dataDir, *c.cache);
+        FreshDataDir(c.cache);
         server.Answer(c.status, c.body);
         engine::ScopedLogCapture log;
         Start start(dataDir, LoaderScene(server.Url(), true));
         ASSERT_TRUE(start.CheckKeys().has_value());
-        std::vector<std::pair<LogLevel, std::string>> lines;
-        for (auto& line : LoaderLines(log))
-            lines.emplace_back(line.level, line.text);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(LoaderEntries(log), c.lines);
         for (auto& line : log->Lines())
             EXPECT_EQ(line.text.find("secret"), std::string::npos) << line.text;
     }
 
     // No server at all: the result class and the reason.
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
+    FreshDataDir();
     engine::ScopedLogCapture log;
     Start start(dataDir, LoaderScene(closedPort.Url("/keys.json"), true));
     ASSERT_TRUE(start.CheckKeys().has_value());
@@ -489,11 +507,7 @@ TEST_F(AdmobKeysLoaderTest, ATricklingKeyServerEndsAsAFailedDownloadAtTheDeadlin
 // The cache is only ever a text that applied, unless the prefs file was changed behind the app's
 // back; such a text is reported and changes nothing.
 TEST_F(AdmobKeysLoaderTest, ACacheThatIsNotAKeyDocumentLeavesTheDefaults) {
-    {
-        engine::PlayerPrefs prefs((dataDir / "prefs.json").string());
-        prefs.SetString(AdmobKeysLoader::kCacheKey, "not json");
-        ASSERT_TRUE(prefs.Save());
-    }
+    FreshDataDir("not json");
     engine::ScopedLogCapture log;
     Start start(dataDir, LoaderScene(closedPort.Url("/"), false));
     EXPECT_EQ(*start.Loader().ActualAppKeys(), Defaults());

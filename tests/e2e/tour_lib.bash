@@ -60,8 +60,8 @@ run_tour() {  # app source out [launcher...] -- [app args...]
     rm -rf "$work"
 }
 
-# Declining the policy ends the run at once with status 0: the failing line after it is never
-# reached.
+# Declining the policy ends the run at once: the failing line after it is never reached, and
+# the run fails only for the script it cut short.
 run_cancel() {  # app [launcher...] -- [app args...]
     local app=$1
     shift
@@ -76,14 +76,18 @@ run_cancel() {  # app [launcher...] -- [app args...]
     hold_closed_port
     "${launcher[@]}" "$app" --fixed-step 0.02 --data-dir "$work/data" \
         --set "InternetHelper.probeHost=127.0.0.1:$closed_port" --script "$work/cancel" "$@" \
-        >/dev/null 2>&1 || status=$?
+        >/dev/null 2>"$work/err" || status=$?
     stop_helper "$closed_pid"
+    local err
+    err=$(cat "$work/err")
     rm -rf "$work"
-    if [ "$status" -ne 0 ]; then
-        echo "cancel on the policy screen: expected exit 0, got $status" >&2
+    if [ "$status" -ne 1 ] || [[ "$err" != *"The script had not finished when the app quit"* ]] ||
+        [[ "$err" == *"script line 4"* ]]; then
+        echo "cancel on the policy screen: expected exit 1 for the script it cut short, got $status:" >&2
+        echo "$err" >&2
         return 1
     fi
-    echo "cancel quits with status 0"
+    echo "cancel quits at once (status 1: the script was cut short)"
 }
 
 # The install screens: a probe host that answers and a game folder that exists, so Install

@@ -1,7 +1,3 @@
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,9 +8,9 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "FaultTestSupport.h"
 #include "backends/desktop/AddonFiles.h"
 #include "backends/desktop/GameStandIn.h"
 #include "platform/storage/TempDir.h"
@@ -61,7 +57,6 @@ int GameVersion(const fs::path& game) {
 // The child: imports version 0, 1, 0, 1, ... until it is killed, and after each import writes
 // the version it finished to `report`. A first value of 9 says the loop is about to begin.
 [[noreturn]] void ImportForever(const fs::path& game, const fs::path& archives, int report) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     desktop::GameStandIn stand(game, false);
     std::uint8_t ready = 9;
     (void)!::write(report, &ready, 1);
@@ -69,14 +64,6 @@ int GameVersion(const fs::path& game) {
         if (stand.Import(archives / ('v' + std::to_string(version) + ".mcaddon"), ""))
             (void)!::write(report, &version, 1);
     }
-}
-
-std::vector<std::uint8_t> ReadReports(int fd) {
-    std::vector<std::uint8_t> values;
-    std::uint8_t value = 0;
-    while (::read(fd, &value, 1) == 1)
-        values.push_back(value);
-    return values;
 }
 
 // Kills a process that imports an add-on in a loop at a random moment, over and over. After the
@@ -101,26 +88,11 @@ TEST(FaultImportKill, AKilledImportLeavesTheOldOrTheNewPacksAfterTheSweep) {
     std::uniform_int_distribution<long> delay(0, std::max<long>(1, maxDelay.count()));
     int last = 0, oldVersion = 0, newVersion = 0, swept = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
-        int report[2];
-        ASSERT_EQ(::pipe(report), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(report[0]);
-            ImportForever(game, dir.Path(), report[1]);
-        }
-        ::close(report[1]);
-        pollfd ready{report[0], POLLIN, 0};
-        const bool started = ::poll(&ready, 1, 10000) == 1;
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        std::vector<std::uint8_t> reports = ReadReports(report[0]);
-        ::close(report[0]);
-        ASSERT_TRUE(started) << "trial " << trial << ": the child never started";
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "trial " << trial;
-        ASSERT_FALSE(reports.empty());
+        const auto killed = faulttest::KillWhileWorking<std::uint8_t>(
+            [&](int report) { ImportForever(game, dir.Path(), report); },
+            std::chrono::microseconds(delay(random)));
+        ASSERT_EQ(killed.error, "") << "trial " << trial;
+        const std::vector<std::uint8_t>& reports = killed.reports;
         const int finished = reports.size() > 1 ? reports.back() : last;
 
         desktop::GameStandIn next(game, false);

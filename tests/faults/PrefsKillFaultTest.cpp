@@ -1,7 +1,3 @@
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,9 +8,9 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "FaultTestSupport.h"
 #include "platform/engine/Log.h"
 #include "platform/storage/PlayerPrefs.h"
 #include "platform/storage/TempDir.h"
@@ -43,7 +39,6 @@ void Put(engine::PlayerPrefs& prefs, std::uint32_t counter) {
 // The child: saves counter, counter + 1, ... until it is killed, and after each save writes the
 // counter it saved to `report`. A first value of 0 says the loop is about to begin.
 [[noreturn]] void SaveForever(const std::string& path, std::uint32_t counter, int report) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     engine::PlayerPrefs prefs(path);
     prefs.SetString("kept", "a value no save changes");
     std::uint32_t ready = 0;
@@ -53,20 +48,6 @@ void Put(engine::PlayerPrefs& prefs, std::uint32_t counter) {
         if (prefs.Save())
             (void)!::write(report, &counter, sizeof counter);
     }
-}
-
-// Every counter the child reported, once it is gone and its end of the pipe closed.
-std::vector<std::uint32_t> ReadReports(int fd) {
-    std::vector<std::uint32_t> values;
-    std::uint32_t value = 0;
-    while (::read(fd, &value, sizeof value) == sizeof value)
-        values.push_back(value);
-    return values;
-}
-
-bool WaitReadable(int fd, int milliseconds) {
-    pollfd entry{fd, POLLIN, 0};
-    return ::poll(&entry, 1, milliseconds) == 1;
 }
 
 int CountTempFiles(const fs::path& folder) {
@@ -104,26 +85,12 @@ TEST(FaultPrefsKill, AKilledSaveLeavesTheOldOrTheNewValueInFull) {
     std::uint64_t savesFinished = 0;
 
     for (int trial = 0; trial < kTrials; ++trial) {
-        int report[2];
-        ASSERT_EQ(::pipe(report), 0);
         const std::uint32_t first = committed + 1;
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(report[0]);
-            SaveForever(path, first, report[1]);
-        }
-        ::close(report[1]);
-        const bool ready = WaitReadable(report[0], 10000);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        std::vector<std::uint32_t> reports = ReadReports(report[0]);
-        ::close(report[0]);
-        ASSERT_TRUE(ready) << "trial " << trial << ": the child never started";
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "trial " << trial;
-        ASSERT_FALSE(reports.empty());
+        const auto killed = faulttest::KillWhileWorking<std::uint32_t>(
+            [&](int report) { SaveForever(path, first, report); },
+            std::chrono::microseconds(delay(random)));
+        ASSERT_EQ(killed.error, "") << "trial " << trial;
+        const std::vector<std::uint32_t>& reports = killed.reports;
         ASSERT_EQ(reports.front(), 0u) << "the ready mark comes first";
 
         const std::uint32_t old = reports.size() > 1 ? reports.back() : committed;

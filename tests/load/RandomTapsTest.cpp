@@ -58,6 +58,7 @@
 #include "platform/ui/UiFrame.h"
 #include "platform/ui/UiRuntime.h"
 #include "platform/web/LoopbackServer.h"
+#include "support/AppScreen.h"
 #include "support/Frames.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -101,6 +102,7 @@ constexpr double kStuckSeconds = 30;
 // Long enough for every wait of the app (interstitial steps, delayed installs, slides, ad shows)
 // started by the last tap to end.
 constexpr double kDrainSeconds = 30;
+constexpr const char* kStalled = "work on other threads outlived the wait for it";
 // Heap growth allowed from the end of the first run to the end of the second, besides the
 // desktop stand-ins' record of every install: the allocator's own bookkeeping. A leak of a few
 // bytes a tap goes beyond it.
@@ -513,12 +515,7 @@ public:
     // Starts the app on its own scene, online, and lets the start-up settle.
     bool Start(std::string& error) {
         server.emplace();
-        ui::FrontendOptions options;
-        options.headless = true;
-        options.width = 1080;
-        options.height = 1920;
-        options.dpi = 400;
-        options.assetsDir = ADDON_SOURCE_DIR "/assets";
+        ui::FrontendOptions options = testsupport::AppScreenOptions();
         options.prefs = &engine::Application::Prefs();
         frontend = ui::Frontend::Create(app.engine, options, error);
         if (!frontend)
@@ -552,7 +549,10 @@ public:
         cancelButton = Resolve("@PrivacyPolicyScreen.cancelBtn", error);
         if (!core || !installButton || !manualButton || !cancelButton)
             return false;
-        RunFor(3);
+        if (!RunFor(3)) {
+            error = kStalled;
+            return false;
+        }
         if (!InternetHelper::Instance()) {
             error = "no probe helper after the start";
             return false;
@@ -564,12 +564,18 @@ public:
         return engine::ResolveScriptPath(app.Scene(), path, error);
     }
 
-    void Frame() { testsupport::RunSettledFrame(app.engine); }
-    void RunFrames(int count) {
-        for (int i = 0; i < count; ++i)
-            Frame();
+    // False once work on other threads outlived the wait: the frame did not run.
+    [[nodiscard]] bool Frame() { return testsupport::RunSettledFrame(app.engine); }
+    [[nodiscard]] bool RunFrames(int count) {
+        for (int i = 0; i < count; ++i) {
+            if (!Frame())
+                return false;
+        }
+        return true;
     }
-    void RunFor(double seconds) { RunFrames(static_cast<int>(seconds / kStep + 0.5)); }
+    [[nodiscard]] bool RunFor(double seconds) {
+        return RunFrames(static_cast<int>(seconds / kStep + 0.5));
+    }
 
     void SetProbeHost(const std::string& host) {
         // The binder keeps a pointer to its source.
@@ -618,7 +624,7 @@ public:
     bool CaptionAnimates(double seconds = 1.2) {
         auto* label = groups["loadingScreen"]->GetComponentInChildren<ui::TextMeshLabel>();
         const std::string before = label->GetText();
-        RunFor(seconds);
+        EXPECT_TRUE(RunFor(seconds)) << kStalled;
         return label->GetText() != before;
     }
     size_t ComponentCount() { return app.Scene().AllComponents().size(); }
@@ -909,7 +915,13 @@ public:
                 ++f.gameSwitches;
             }
             const int kind = between(0, 99);
-            RunFrames(kind < 55 ? between(1, 4) : kind < 85 ? between(5, 30) : between(31, 80));
+            if (!RunFrames(kind < 55   ? between(1, 4)
+                           : kind < 85 ? between(5, 30)
+                                       : between(31, 80))) {
+                Violation(kStalled);
+                completed = false;
+                break;
+            }
 
             // Waits for something to tap; an ad on screen covers the app.
             std::vector<Reachable> reachable;
@@ -929,7 +941,11 @@ public:
                     completed = false;
                     break;
                 }
-                Frame();
+                if (!Frame()) {
+                    Violation(kStalled);
+                    completed = false;
+                    break;
+                }
             }
             if (!completed)
                 break;
@@ -950,9 +966,13 @@ public:
             }
         }
 
-        RunFor(kDrainSeconds);
-        for (int i = 0; i < 200 && networks->OnScreen() > 0; ++i)
-            Frame();
+        bool settled = RunFor(kDrainSeconds);
+        for (int i = 0; settled && i < 200 && networks->OnScreen() > 0; ++i)
+            settled = Frame();
+        if (!settled) {
+            Violation(kStalled);
+            completed = false;
+        }
 
         if (lines->Probes() != probesAtStart + accepted)
             Violation(std::to_string(lines->Probes() - probesAtStart) + " probes for " +

@@ -23,6 +23,7 @@
 #include "platform/ui/UiRuntime.h"
 #include "platform/web/LoopbackServer.h"
 #include "screens/WindowsManager.h"
+#include "support/AppScreen.h"
 #include "support/Frames.h"
 
 namespace {
@@ -64,12 +65,7 @@ public:
         adOptions.latency = 0.1;
         adOptions.showTime = 600;
         ads = std::make_unique<simads::SimulatedAdNetworks>(adOptions);
-        ui::FrontendOptions options;
-        options.headless = true;
-        options.width = 1080;
-        options.height = 1920;
-        options.dpi = 400;
-        options.assetsDir = ADDON_SOURCE_DIR "/assets";
+        ui::FrontendOptions options = testsupport::AppScreenOptions();
         options.language = "English";
         options.prefs = &engine::Application::Prefs();
         std::string error;
@@ -82,21 +78,25 @@ public:
                                   {"", "AdsManager", "popupDelay", "0.5"}});
         auto loaded = app.Scene().LoadFromFile(ADDON_SOURCE_DIR "/assets/scene.json");
         ASSERT_TRUE(loaded.ok) << loaded.error;
-        RunFor(0.5);
+        ASSERT_TRUE(RunFor(0.5));
         ASSERT_TRUE(TakesInput("@WindowsManager.privacyPolicyScreen"));
     }
 
     // Accepts the policy and waits out the first ad step.
     void ToMainMenu() {
         ASSERT_TRUE(Tap("@PrivacyPolicyScreen.okBtn"));
-        RunFor(3);
+        ASSERT_TRUE(RunFor(3));
         ASSERT_EQ(TakingInput(), std::vector<std::string>{"mainMenuScreen"});
     }
 
-    void Frame() { testsupport::RunSettledFrame(app.engine); }
-    void RunFor(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i)
-            Frame();
+    // False once work on other threads outlived the wait: the frame did not run.
+    [[nodiscard]] bool Frame() { return testsupport::RunSettledFrame(app.engine); }
+    [[nodiscard]] bool RunFor(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i) {
+            if (!Frame())
+                return false;
+        }
+        return true;
     }
 
     engine::GameObject* Ref(const std::string& path) {
@@ -195,14 +195,14 @@ TEST_P(LastTapWins, ThePopupTakesInputAloneAndClosesBackToAWorkingMainMenu) {
     run.ToMainMenu();
     run.app.bridge->SetNoMinecraft(c.gameMissing);
     ASSERT_TRUE(run.Tap("@StartMenu.descriptionBtn"));
-    run.RunFor(0.2);
+    ASSERT_TRUE(run.RunFor(0.2));
     ASSERT_TRUE(run.Tap(c.button));
     // Well past the end of the slide that would have opened the description.
-    run.RunFor(1.5);
+    ASSERT_TRUE(run.RunFor(1.5));
     ExpectAlone(run, c.opens);
     EXPECT_FALSE(run.Seen("descriptionScreen"));
     ASSERT_TRUE(run.Tap(c.close));
-    run.RunFor(4);
+    ASSERT_TRUE(run.RunFor(4));
     ExpectAlone(run, "mainMenuScreen");
     EXPECT_FALSE(run.Seen(c.opens));
     EXPECT_FALSE(run.Seen("descriptionScreen"));
@@ -229,16 +229,16 @@ TEST(StackedCloseButtons, TwoTapsInOneFrameCloseOnlyTheTopLayer) {
     run.Start(/*online=*/false);
     run.ToMainMenu();
     ASSERT_TRUE(run.Tap("@StartMenu.manualBtn"));
-    run.RunFor(1.2);
+    ASSERT_TRUE(run.RunFor(1.2));
     ASSERT_TRUE(run.Tap("@HelpPopup.policyBtn"));
-    run.Frame();
+    ASSERT_TRUE(run.Frame());
     const ui::Vec2 close = run.Centre("@PrivacyPolicyScreen.closeButton");
     ASSERT_EQ(close, run.Centre("@HelpPopup.OnCloseEvent")) << "the two close buttons are stacked";
     // Offline and past the first ad step, the policy closes within the tap.
     EXPECT_TRUE(run.Events().Tap(close));
     EXPECT_FALSE(run.Seen("privacyPolicyScreen"));
     EXPECT_FALSE(run.Events().Tap(close));
-    run.RunFor(1);
+    ASSERT_TRUE(run.RunFor(1));
     ExpectAlone(run, "helpScreen");
     EXPECT_FALSE(run.Logged("Close help popup"));
     // A tap of a later frame is the user's answer to what they saw: it closes the manual.
@@ -265,7 +265,7 @@ void PrintTo(const BackCase& c, std::ostream* out) {
 
 void Open(AppRun& run, const char* button, double seconds = 1.2) {
     ASSERT_TRUE(run.Tap(button));
-    run.RunFor(seconds);
+    ASSERT_TRUE(run.RunFor(seconds));
 }
 
 class BackAction : public ::testing::TestWithParam<BackCase> {};
@@ -283,7 +283,7 @@ TEST_P(BackAction, ClosesTheTopScreenAsItsCloseControlWould) {
         EXPECT_EQ(run.log->Count(c.line), before + c.times) << c.line;
     }
     EXPECT_EQ(run.Seen("loadingScreen"), c.adStep);
-    run.RunFor(4);
+    ASSERT_TRUE(run.RunFor(4));
     ExpectAlone(run, c.after);
     if (std::string(c.after) == "mainMenuScreen") {
         EXPECT_FLOAT_EQ(ui::Layout::GetLocalPosition(*run.Group("mainMenuScreen")).x, 0);
@@ -295,13 +295,13 @@ TEST(BackAction, OnAFullScreenAdClosesTheAdNotTheScreenBeneath) {
     AppRun run;
     run.Start(/*online=*/true, simads::Fill::Fill);
     run.ToMainMenu();
-    run.RunFor(2);  // the next interstitial has loaded
+    ASSERT_TRUE(run.RunFor(2));  // the next interstitial has loaded
     Open(run, "@StartMenu.descriptionBtn");
     ASSERT_TRUE(run.Tap("@DescriptionPopup.closeButton"));
-    run.RunFor(0.2);
+    ASSERT_TRUE(run.RunFor(0.2));
     ASSERT_TRUE(run.AdUp());
     ASSERT_TRUE(run.Events().Back());
-    run.RunFor(2);
+    ASSERT_TRUE(run.RunFor(2));
     EXPECT_FALSE(run.AdUp());
     EXPECT_EQ(run.log->Count("HIDE WITH ANIM"), 1u) << "one close of the description";
     ExpectAlone(run, "mainMenuScreen");

@@ -40,6 +40,7 @@
 #include "platform/ui/UiRuntime.h"
 #include "platform/ui/Utf8.h"
 #include "screens/SaveResultPopup.h"
+#include "support/AppScreen.h"
 
 namespace {
 
@@ -92,13 +93,8 @@ public:
     Look(int width, int height, const std::string& language,
          std::optional<ui::Rect> safeArea = std::nullopt)
         : engine(std::make_unique<engine::FixedStepClock>(0.02)) {
-        ui::FrontendOptions o;
-        o.headless = true;
-        o.width = width;
-        o.height = height;
-        o.dpi = 240;
+        ui::FrontendOptions o = testsupport::AppScreenOptions(width, height, 240);
         o.safeArea = safeArea;
-        o.assetsDir = ADDON_SOURCE_DIR "/assets";
         o.language = language;
         std::string error;
         frontend = ui::Frontend::Create(engine, o, error);

@@ -33,13 +33,17 @@ inline bool RunFramesUntil(engine::Engine& engine, const std::function<bool()>& 
     return RunFramesUntil([&engine] { engine.RunFrame(); }, done, seconds);
 }
 
-// One frame, once the work on other threads of the frames before it has ended (or `seconds` of
-// real time have passed), so threads never change what a frame sees.
-inline void RunSettledFrame(engine::Engine& engine, double seconds = kWaitSeconds) {
+// One frame, once the work on other threads of the frames before it has ended, so threads never
+// change what a frame sees. False, with no frame run, if that work outlasts `seconds` of real time.
+[[nodiscard]] inline bool RunSettledFrame(engine::Engine& engine, double seconds = kWaitSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (engine::ExternalWork::Pending() > 0 && std::chrono::steady_clock::now() < deadline)
+    while (engine::ExternalWork::Pending() > 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
     engine.RunFrame();
+    return true;
 }
 
 // Runs frames until no work is left on other threads and `frames` frames in a row have run with

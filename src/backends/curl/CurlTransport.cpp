@@ -418,6 +418,8 @@ CurlTransport::CurlTransport()
     : m_worker(std::make_unique<Worker>()), m_files(std::make_unique<FileReader>()) {}
 
 CurlTransport::~CurlTransport() {
+    // Both wind down at once, within the one exit deadline.
+    m_files->Stop();
     if (!m_worker->Stop()) {
         // Left running with everything it uses: the process ends before it would.
         m_worker->thread.detach();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backends/curl/BodyBuffer.h"
+#include "platform/engine/PromptExit.h"
 
 namespace web {
 
@@ -44,7 +45,12 @@ private:
     int m_fd;
 };
 
-TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk) {
+TransferOutcome Aborted() {
+    return Failure(WebResult::ConnectionError, "aborted");
+}
+
+TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk,
+                     const std::atomic<bool>& stopping, const std::function<void()>& afterChunk) {
     const std::optional<std::string> path = FileReader::LocalPath(transfer.Url());
     if (!path)
         return Failure(WebResult::ConnectionError, "Not a local file address");
@@ -75,6 +81,8 @@ TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk) {
     // Through a small buffer that stays in cache: one pass over the body's fresh memory, where
     // reading into a zero-filled body would take two.
     for (;;) {
+        if (stopping.load(std::memory_order_acquire))
+            return Aborted();
         ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -88,54 +96,68 @@ TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk) {
             return TooLarge(limit);
         body.insert(body.end(), chunk.data(), chunk.data() + n);
         transfer.ReportProgress(body.size(), std::max<std::uint64_t>(size, body.size()));
+        if (afterChunk)
+            afterChunk();
     }
     return {WebResult::Success, {}, 0, std::move(body)};
 }
 
 }  // namespace
 
-FileReader::FileReader() : m_thread([this] { Run(); }) {}
+FileReader::FileReader(std::function<void()> afterChunk)
+    : m_state(std::make_shared<State>()),
+      m_thread([state = m_state, afterChunk = std::move(afterChunk)] { Run(*state, afterChunk); }) {
+}
 
 FileReader::~FileReader() {
+    Stop();
+    engine::PromptExit::JoinUntilDeadline(m_thread, m_state->mutex, m_state->changed,
+                                          [this] { return m_state->ended; });
+}
+
+void FileReader::Stop() {
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping.store(true, std::memory_order_release);
     }
-    m_wake.notify_all();
-    m_thread.join();
+    m_state->changed.notify_all();
 }
 
 void FileReader::Enqueue(std::shared_ptr<Transfer> transfer) {
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_stopping) {
-            m_queue.push_back(std::move(transfer));
-            m_wake.notify_one();
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->stopping.load(std::memory_order_relaxed)) {
+            m_state->queue.push_back(std::move(transfer));
+            m_state->changed.notify_all();
             return;
         }
     }
-    transfer->Finish(Failure(WebResult::ConnectionError, "aborted"));
+    transfer->Finish(Aborted());
 }
 
-void FileReader::Run() {
+void FileReader::Run(State& state, const std::function<void()>& afterChunk) {
     // Left unwritten: only the pages a read fills ever count against memory.
     std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kChunkBytes]);
     for (;;) {
         std::shared_ptr<Transfer> transfer;
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping)
+            std::unique_lock lock(state.mutex);
+            state.changed.wait(lock, [&state] {
+                return state.stopping.load(std::memory_order_relaxed) || !state.queue.empty();
+            });
+            if (state.stopping.load(std::memory_order_relaxed))
                 break;
-            transfer = std::move(m_queue.front());
-            m_queue.pop_front();
+            transfer = std::move(state.queue.front());
+            state.queue.pop_front();
         }
-        transfer->Finish(Read(*transfer, {chunk.get(), kChunkBytes}));
+        transfer->Finish(Read(*transfer, {chunk.get(), kChunkBytes}, state.stopping, afterChunk));
     }
-    std::lock_guard lock(m_mutex);
-    for (auto& transfer : m_queue)
-        transfer->Finish(Failure(WebResult::ConnectionError, "aborted"));
-    m_queue.clear();
+    std::lock_guard lock(state.mutex);
+    for (auto& transfer : state.queue)
+        transfer->Finish(Aborted());
+    state.queue.clear();
+    state.ended = true;
+    state.changed.notify_all();
 }
 
 bool FileReader::IsFileUrl(const std::string& url) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,15 +16,21 @@ namespace web {
 
 // Reads file:// transfers, one after another, on a thread of its own, so a slow disk never holds
 // a web request. Only regular files are read: a FIFO or a device could block the reader for good
-// or never end. Destroying the reader ends the reads still queued as ConnectionError "aborted".
+// or never end. Stopping the reader ends the read under way at its next chunk and the reads still
+// queued, each as ConnectionError "aborted".
 class FileReader {
 public:
-    FileReader();
+    // `afterChunk`, for tests, runs on the reader's thread after each chunk it has read.
+    explicit FileReader(std::function<void()> afterChunk = {});
+    // Stops, then waits for the thread until the app's exit deadline at most: a chunk from a slow
+    // disk must not hold the exit. A thread still busy then is left behind with what it uses.
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
     void Enqueue(std::shared_ptr<Transfer> transfer);
+    // Returns at once; the reader takes no more transfers.
+    void Stop();
 
     // The decoded local path of a file:// URL; nothing for any other URL, a host other than
     // localhost, or an escape that decodes to a control character.
@@ -30,13 +38,18 @@ public:
     static bool IsFileUrl(const std::string& url);
 
 private:
-    void Run();
+    // Shared with the thread, so a thread left behind at exit still has it.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::shared_ptr<Transfer>> queue;
+        std::atomic<bool> stopping{false};  // written under the mutex, read between chunks
+        bool ended = false;
+    };
+    static void Run(State& state, const std::function<void()>& afterChunk);
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::shared_ptr<Transfer>> m_queue;
-    bool m_stopping = false;
-    std::thread m_thread;  // last: starts once the members it uses exist
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
 };
 
 }  // namespace web

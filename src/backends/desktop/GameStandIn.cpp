@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "backends/desktop/AddonArchive.h"
+#include "platform/storage/Files.h"
 
 namespace desktop {
 
@@ -90,13 +91,15 @@ void MarkAbsent(const fs::path& entry, std::error_code& error) {
 }
 
 // Puts every pack a journal names back as it was before the import: an earlier import returns
-// to its place, a pack that had none goes. Then the journal goes.
-void UndoJournal(const fs::path& journal, const fs::path& game) {
-    std::error_code ignored;
-    for (const auto& kind : fs::directory_iterator(journal, ignored)) {
+// to its place, a pack that had none goes. Then the journal goes, unless part of it could not be
+// listed: that part is still to undo, next time.
+bool UndoJournal(const fs::path& journal, const fs::path& game) {
+    std::error_code listed, ignored;
+    for (const auto& kind : engine::Files::ListFolder(journal, listed)) {
         if (!IsRealFolder(kind.path()))
             continue;
-        for (const auto& entry : fs::directory_iterator(kind.path(), ignored)) {
+        std::error_code kindListed;
+        for (const auto& entry : engine::Files::ListFolder(kind.path(), kindListed)) {
             const fs::path target = game / kind.path().filename() / entry.path().filename();
             const auto type = fs::symlink_status(entry.path(), ignored).type();
             if (type != fs::file_type::directory && type != fs::file_type::regular)
@@ -107,8 +110,13 @@ void UndoJournal(const fs::path& journal, const fs::path& game) {
                 fs::rename(entry.path(), target, ignored);
             }
         }
+        if (kindListed)
+            listed = kindListed;
     }
+    if (listed)
+        return false;
     fs::remove_all(journal, ignored);
+    return true;
 }
 
 // Puts `from` back at `to` if nothing took its place.
@@ -258,7 +266,7 @@ bridge::Result<ImportOutcome> GameStandIn::Import(const fs::path& archivePath,
 int GameStandIn::SweepLeftovers() const {
     std::error_code error;
     std::vector<std::pair<fs::path, Leftover>> found;
-    for (const auto& entry : fs::directory_iterator(m_folder, error)) {
+    for (const auto& entry : engine::Files::ListFolder(m_folder, error)) {
         if (auto leftover = ParseLeftover(entry.path().filename().string());
             leftover && IsRealFolder(entry.path())) {
             found.emplace_back(entry.path(), std::move(*leftover));
@@ -266,10 +274,12 @@ int GameStandIn::SweepLeftovers() const {
     }
     for (const auto& [path, leftover] : found) {
         std::error_code ignored;
-        if (leftover.purpose == kJournal && leftover.owner.empty())
-            UndoJournal(path, m_folder);
-        else if (leftover.purpose == kJournal)
+        if (leftover.purpose == kJournal && leftover.owner.empty()) {
+            if (!UndoJournal(path, m_folder))
+                continue;
+        } else if (leftover.purpose == kJournal) {
             Restore(path, m_folder / leftover.owner);
+        }
         fs::remove_all(path, ignored);
     }
     return static_cast<int>(found.size());

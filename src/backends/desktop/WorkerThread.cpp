@@ -41,15 +41,8 @@ void WorkerThread::Shutdown() {
         m_thread.detach();
         return;
     }
-    std::unique_lock lock(m_state->mutex);
-    if (!engine::PromptExit::WaitFor(m_state->changed, lock, [this] { return m_state->ended; })) {
-        lock.unlock();
-        m_thread.detach();
-        engine::PromptExit::NoteAbandoned();
-        return;
-    }
-    lock.unlock();
-    m_thread.join();
+    engine::PromptExit::JoinUntilDeadline(m_thread, m_state->mutex, m_state->changed,
+                                          [this] { return m_state->ended; });
 }
 
 bool WorkerThread::WaitUntilIdle(std::chrono::milliseconds limit) {

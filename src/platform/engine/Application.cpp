@@ -100,6 +100,9 @@ void Application::QuitFromSignal() noexcept {
 bool Application::IsQuitRequested() {
     return State().quit || s_quitFromSignal.load(std::memory_order_relaxed);
 }
+bool Application::IsQuitFromSignal() {
+    return s_quitFromSignal.load(std::memory_order_relaxed);
+}
 void Application::ResetQuit() {
     State().quit = false;
     s_quitFromSignal.store(false, std::memory_order_relaxed);

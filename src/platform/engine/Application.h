@@ -37,6 +37,7 @@ public:
     // The same from a signal handler (async-signal-safe).
     static void QuitFromSignal() noexcept;
     static bool IsQuitRequested();
+    static bool IsQuitFromSignal();
     static void ResetQuit();
 
     // Hands an address (web or mailto:) to the system. Every address is also recorded and logged,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace engine {
 
@@ -33,6 +34,21 @@ public:
             return true;
         }
         return changed.wait_until(lock, deadline, done);
+    }
+    // Waits for `ended` (guarded by `mutex`, signalled through `changed`) until the deadline, then
+    // joins the thread. One still busy then is detached and noted, so it must own what it uses.
+    template <class Predicate>
+    static void JoinUntilDeadline(std::thread& thread, std::mutex& mutex,
+                                  std::condition_variable& changed, Predicate ended) {
+        std::unique_lock lock(mutex);
+        const bool done = WaitFor(changed, lock, ended);
+        lock.unlock();
+        if (done) {
+            thread.join();
+            return;
+        }
+        thread.detach();
+        NoteAbandoned();
     }
     // A shutdown that left a thread running says so here.
     static void NoteAbandoned();

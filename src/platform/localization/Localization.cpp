@@ -124,9 +124,15 @@ bool Localization::LoadFolder(const std::string& folder, std::string& error) {
         return false;
     }
     std::vector<fs::path> files;
-    for (auto& entry : fs::directory_iterator(folder, ec)) {
+    std::error_code listError;
+    for (auto& entry : engine::Files::ListFolder(folder, listError)) {
         if (entry.is_regular_file(ec) && entry.path().extension() == ".csv")
             files.push_back(entry.path());
+    }
+    // A partial list would start the app with some of its languages silently missing.
+    if (listError) {
+        error = "Localization folder '" + folder + "' can't be read: " + listError.message();
+        return false;
     }
     std::sort(files.begin(), files.end());
     if (files.empty()) {

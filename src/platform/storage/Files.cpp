@@ -237,6 +237,15 @@ bool Files::WriteAllBytesAtomic(const fs::path& path, const std::vector<std::uin
     return true;
 }
 
+std::vector<fs::directory_entry> Files::ListFolder(const fs::path& folder, std::error_code& error) {
+    std::vector<fs::directory_entry> entries;
+    error.clear();
+    for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
+         it.increment(error))
+        entries.push_back(*it);
+    return entries;
+}
+
 fs::path Files::TemporarySibling(const fs::path& path) {
     return path.string() + std::string(kTemporaryMark) + RandomSuffix();
 }
@@ -244,7 +253,7 @@ fs::path Files::TemporarySibling(const fs::path& path) {
 int Files::RemoveTemporarySiblings(const fs::path& folder, std::string_view name) {
     int removed = 0;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    for (const auto& entry : ListFolder(folder, ec)) {
         const std::string file = entry.path().filename().string();
         const size_t mark = file.rfind(kTemporaryMark);
         if (mark == std::string::npos || mark == 0 ||

@@ -47,6 +47,11 @@ public:
                                     const std::vector<std::uint8_t>& bytes,
                                     std::error_code* error = nullptr);
 
+    // The entries of `folder`, read up to its end or to the first error, which goes to `error`:
+    // the range-for form of directory_iterator throws from its increment, error_code or not.
+    static std::vector<std::filesystem::directory_entry> ListFolder(
+        const std::filesystem::path& folder, std::error_code& error);
+
     // The name of a temporary copy of `path` written beside it: `<path>.tmp-<16 hex digits>`.
     static std::filesystem::path TemporarySibling(const std::filesystem::path& path);
     // Removes the regular files in `folder` named as TemporarySibling names them: those of the
