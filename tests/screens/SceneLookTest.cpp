@@ -533,75 +533,75 @@ std::vector<std::string> BrokenWords(ui::TextMeshLabel& label) {
     return broken;
 }
 
-TEST(SceneLook, NoLabelBreaksInsideAWordOnAPhoneATallPhoneOrATablet) {
+// Runs `check` on each laid-out, shown text-mesh label of the scene on a phone, a tall phone and a
+// tablet, in both languages; `where` names the screen size and language. `prepare`, if given, puts
+// the scene into further states, calling its argument after each (named by a suffix).
+void ForEachShownLabel(
+    const std::function<void(ui::TextMeshLabel&, const std::string& where)>& check,
+    const std::function<void(Look&, const std::function<void(const std::string&)>&)>& prepare =
+        nullptr) {
     struct Size {
         int w, h;
     } sizes[] = {{540, 960}, {1080, 2400}, {1536, 2048}};
     int labels = 0;
-    std::string faults;
     for (const Size& size : sizes) {
         for (const char* language : {"English", "Russian"}) {
             Look look(size.w, size.h, language);
             ASSERT_TRUE(look.ok);
-            look.frontend->Ui().RunLayout();
-            for (engine::Component* c : look.Scene().AllComponents()) {
-                auto* label = dynamic_cast<ui::TextMeshLabel*>(c);
-                if (!label || !label->IsActiveAndEnabled() || label->GetText().empty())
-                    continue;
-                ++labels;
-                for (const std::string& at : BrokenWords(*label)) {
-                    faults += std::to_string(size.w) + "x" + std::to_string(size.h) + " " +
-                              language + ": " + label->GetGameObject().Path() + " '" + at + "'\n";
+            auto checkAll = [&](const std::string& state) {
+                look.frontend->Ui().RunLayout();
+                const std::string where =
+                    std::to_string(size.w) + "x" + std::to_string(size.h) + " " + language + state;
+                for (engine::Component* c : look.Scene().AllComponents()) {
+                    auto* label = dynamic_cast<ui::TextMeshLabel*>(c);
+                    if (!label || !label->IsActiveAndEnabled() || label->GetText().empty())
+                        continue;
+                    ++labels;
+                    check(*label, where);
                 }
-            }
+            };
+            checkAll("");
+            if (prepare)
+                prepare(look, checkAll);
         }
     }
     EXPECT_GT(labels, 100);
+}
+
+TEST(SceneLook, NoLabelBreaksInsideAWordOnAPhoneATallPhoneOrATablet) {
+    std::string faults;
+    ForEachShownLabel([&](ui::TextMeshLabel& label, const std::string& where) {
+        for (const std::string& at : BrokenWords(label))
+            faults += where + ": " + label.GetGameObject().Path() + " '" + at + "'\n";
+    });
     EXPECT_EQ(faults, "");
 }
 
 // A label whose lines don't fit its box leaves the last ones out without a sign: every text of
 // the scene, both results of an install included, must show whole.
 TEST(SceneLook, NoLabelLeavesOutALineOnAPhoneATallPhoneOrATablet) {
-    struct Size {
-        int w, h;
-    } sizes[] = {{540, 960}, {1080, 2400}, {1536, 2048}};
-    int labels = 0;
     std::string faults;
-    for (const Size& size : sizes) {
-        for (const char* language : {"English", "Russian"}) {
-            Look look(size.w, size.h, language);
-            ASSERT_TRUE(look.ok);
-            auto check = [&](const std::string& state) {
-                look.frontend->Ui().RunLayout();
-                for (engine::Component* c : look.Scene().AllComponents()) {
-                    auto* label = dynamic_cast<ui::TextMeshLabel*>(c);
-                    if (!label || !label->IsActiveAndEnabled() || label->GetText().empty() ||
-                        label->GetVerticalOverflow() != ui::VerticalOverflow::Truncate)
-                        continue;
-                    ++labels;
-                    const size_t shown = label->Characters().size();
-                    const size_t whole = ui::DecodeUtf8(label->GetParsedText()).size();
-                    if (shown < whole) {
-                        faults += std::to_string(size.w) + "x" + std::to_string(size.h) + " " +
-                                  language + state + ": " + label->GetGameObject().Path() +
-                                  " shows " + std::to_string(shown) + " of " +
-                                  std::to_string(whole) + " characters\n";
-                    }
-                }
-            };
-            check("");
+    ForEachShownLabel(
+        [&](ui::TextMeshLabel& label, const std::string& where) {
+            if (label.GetVerticalOverflow() != ui::VerticalOverflow::Truncate)
+                return;
+            const size_t shown = label.Characters().size();
+            const size_t whole = ui::DecodeUtf8(label.GetParsedText()).size();
+            if (shown < whole) {
+                faults += where + ": " + label.GetGameObject().Path() + " shows " +
+                          std::to_string(shown) + " of " + std::to_string(whole) + " characters\n";
+            }
+        },
+        [](Look& look, const std::function<void(const std::string&)>& checkAll) {
             for (engine::Component* c : look.Scene().AllComponents()) {
                 if (auto* result = dynamic_cast<SaveResultPopup*>(c)) {
                     result->SetSavingResultText(SaveStatus::Successful);
-                    check(", install succeeded");
+                    checkAll(", install succeeded");
                     result->SetSavingResultText(SaveStatus::Unsuccessful);
-                    check(", install failed");
+                    checkAll(", install failed");
                 }
             }
-        }
-    }
-    EXPECT_GT(labels, 100);
+        });
     EXPECT_EQ(faults, "");
 }
 
