@@ -53,6 +53,16 @@ void Send(engine::GameObject* object, Call call) {
     }
 }
 
+bool TakesHits(const DrawItem& item) {
+    return item.hittable && item.graphic->IsRaycastTarget() && item.scale > 0;
+}
+
+// Whether a hit test at the screen point lands inside the item's rectangle and clip.
+bool Covers(const DrawItem& item, Vec2 screenPoint) {
+    const Vec2 p = screenPoint * (1.0f / item.scale);
+    return item.rect.Contains(p) && (!item.clipped || item.clip.Contains(p));
+}
+
 }  // namespace
 
 std::optional<RaycastHit> EventSystem::Raycast(Vec2 screenPoint) {
@@ -65,12 +75,7 @@ std::optional<RaycastHit> EventSystem::Raycast(const UiFrame& frame, Vec2 screen
         const CanvasLayer& layer = frame.layers[static_cast<size_t>(l)];
         for (auto it = layer.items.rbegin(); it != layer.items.rend(); ++it) {
             const DrawItem& item = *it;
-            if (!item.hittable || !item.graphic->IsRaycastTarget() || item.scale <= 0)
-                continue;
-            Vec2 p = screenPoint * (1.0f / item.scale);
-            if (!item.rect.Contains(p))
-                continue;
-            if (item.clipped && !item.clip.Contains(p))
+            if (!TakesHits(item) || !Covers(item, screenPoint))
                 continue;
             return RaycastHit{item.graphic, &item.graphic->GetGameObject(),
                               layer.canvas->EventCamera()};
@@ -91,9 +96,8 @@ void EventSystem::NoteDelivery() {
     for (int l = m_frame.layerCount - 1; l >= 0; --l) {
         const CanvasLayer& layer = m_frame.layers[static_cast<size_t>(l)];
         for (auto it = layer.items.rbegin(); it != layer.items.rend(); ++it) {
-            if (it->hittable && it->graphic->IsRaycastTarget() && it->scale > 0)
-                m_beforeDelivery.push_back(
-                    {it->graphic, it->rect, it->clip, it->clipped, it->scale});
+            if (TakesHits(*it))
+                m_beforeDelivery.push_back(*it);
         }
     }
     m_delivered = true;
@@ -101,10 +105,9 @@ void EventSystem::NoteDelivery() {
 }
 
 const Graphic* EventSystem::HitBeforeDelivery(Vec2 screenPoint) const {
-    for (const HitArea& area : m_beforeDelivery) {
-        Vec2 p = screenPoint * (1.0f / area.scale);
-        if (area.rect.Contains(p) && (!area.clipped || area.clip.Contains(p)))
-            return area.graphic;
+    for (const DrawItem& item : m_beforeDelivery) {
+        if (Covers(item, screenPoint))
+            return item.graphic;
     }
     return nullptr;
 }

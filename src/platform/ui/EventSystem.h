@@ -75,21 +75,15 @@ public:
 
 private:
     void SetHovered(engine::GameObject* object);
-    // What a hit test saw just before the frame's first delivery, topmost first. The graphics
-    // are kept for their identity only: they may be gone by the time it is read.
-    struct HitArea {
-        const Graphic* graphic;
-        Rect rect, clip;
-        bool clipped;
-        float scale;
-    };
     // Keeps the hit areas as they are before the frame's first delivery.
     void NoteDelivery();
     const Graphic* HitBeforeDelivery(Vec2 screenPoint) const;
 
     engine::Scene& m_scene;
     UiFrame m_frame;
-    std::vector<HitArea> m_beforeDelivery;
+    // What a hit test saw just before the frame's first delivery, topmost first. The graphics
+    // are kept for their identity only: they may be gone by the time it is read.
+    std::vector<DrawItem> m_beforeDelivery;
     bool m_delivered = false;
     std::uint64_t m_deliveredFrame = 0;
     bool m_pressed = false;
