@@ -216,6 +216,7 @@ bool EventSystem::Tap(Vec2 p) {
 bool EventSystem::Back() {
     if (DeliveredThisFrame())
         return false;
+    // Builds the frame as it is now, which the walk below goes through.
     NoteDelivery();
     std::vector<engine::Handle<engine::Component>> targets;
     std::unordered_set<const engine::Component*> seen;
@@ -223,7 +224,6 @@ bool EventSystem::Back() {
         if (dynamic_cast<BackHandler*>(c) && seen.insert(c).second)
             targets.emplace_back(c);
     };
-    UiFrameBuilder::Build(m_scene, m_frame, nullptr);
     for (int l = m_frame.layerCount - 1; l >= 0; --l) {
         const CanvasLayer& layer = m_frame.layers[static_cast<size_t>(l)];
         for (auto it = layer.items.rbegin(); it != layer.items.rend(); ++it) {
