@@ -94,7 +94,7 @@ void Button::ShowState(bool instant) {
     if (instant || colors.fadeDuration <= 0) {
         m_fading = false;
         m_tint = m_fadeTo = to;
-    } else if (!(to == m_fadeTo)) {
+    } else if (to != m_fadeTo) {
         m_fadeFrom = m_tint;
         m_fadeTo = to;
         m_fadeElapsed = 0;

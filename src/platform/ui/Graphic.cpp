@@ -44,7 +44,7 @@ void Graphic::SetRaycastTarget(bool value) {
 }
 
 void Graphic::SetTint(Color tint) {
-    if (tint.r == m_tint.r && tint.g == m_tint.g && tint.b == m_tint.b && tint.a == m_tint.a)
+    if (tint == m_tint)
         return;
     m_tint = tint;
     SetVerticesDirty();
