@@ -121,10 +121,10 @@ private:
         m_renderer->WholeOutputSize(w, h);
         ui::Rect fit = ui::Screen::Letterbox(w, h, m_options.width, m_options.height);
         // SDL counts rows from the top; the rectangle is centred, so the same numbers serve.
-        m_viewport = {static_cast<int>(fit.x), static_cast<int>(fit.y), static_cast<int>(fit.width),
-                      static_cast<int>(fit.height)};
-        m_renderer->SetViewport(m_viewport);
-        ui::Screen::Set(m_viewport.w, m_viewport.h, m_options.dpi);
+        const SDL_Rect viewport{static_cast<int>(fit.x), static_cast<int>(fit.y),
+                                static_cast<int>(fit.width), static_cast<int>(fit.height)};
+        m_renderer->SetViewport(viewport);
+        ui::Screen::Set(viewport.w, viewport.h, m_options.dpi);
         if (m_options.safeArea) {
             const float k = fit.width / static_cast<float>(std::max(m_options.width, 1));
             const ui::Rect& s = *m_options.safeArea;
@@ -134,7 +134,7 @@ private:
 
     bool InScreen(int x, int y) const {
         SDL_Point p{x, y};
-        return SDL_PointInRect(&p, &m_viewport);
+        return SDL_PointInRect(&p, &m_renderer->Viewport());
     }
 
     // The display's refresh period; headless runs pretend to a common display.
@@ -150,8 +150,9 @@ private:
     // SDL's window coordinates run down from the top and include the bars; the UI's run up from
     // the screen's lower-left corner.
     ui::Vec2 ToScreen(int x, int y) const {
-        return {static_cast<float>(x - m_viewport.x) + 0.5f,
-                static_cast<float>(m_viewport.y + m_viewport.h - y) - 0.5f};
+        const SDL_Rect& viewport = m_renderer->Viewport();
+        return {static_cast<float>(x - viewport.x) + 0.5f,
+                static_cast<float>(viewport.y + viewport.h - y) - 0.5f};
     }
 
     bool Resize(int width, int height, std::string& error) {
@@ -235,7 +236,6 @@ private:
     std::unique_ptr<ui::UiRuntime> m_ui;
     std::unique_ptr<audio::AudioDevice> m_audio;
     int m_inputHook = 0;
-    SDL_Rect m_viewport{};  // the phone's screen in the window
 };
 
 }  // namespace

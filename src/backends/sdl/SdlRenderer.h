@@ -24,6 +24,8 @@ public:
     // Draws (and takes screenshots) only in this part of the output, in SDL's pixels (origin
     // top-left); the rest is cleared to black. An empty rectangle gives back the whole output.
     void SetViewport(const SDL_Rect& viewport);
+    // The phone's screen in the window; empty when it is the whole output.
+    const SDL_Rect& Viewport() const { return m_viewport; }
     // Headless only: draws into a frame of this size from now on (the surface's own size again
     // gives the surface back). The textures made so far stay usable.
     bool ResizeHeadless(int width, int height, std::string& error);
