@@ -263,9 +263,6 @@ bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
     std::error_code ec;
     if (ok && !engine::Files::WriteAllBytes(path, encoded, &ec)) {
         error = "screenshot: '" + path + "' can't be written: " + ec.message();
-        // No half-written picture stays behind to be taken for a screenshot.
-        if (engine::Files::Exists(path))
-            engine::Files::Delete(path);
         ok = false;
     }
     return ok;

@@ -193,10 +193,19 @@ bool Files::WriteAllBytes(const fs::path& path, const std::vector<std::uint8_t>&
     FileDescriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
     if (!fd.IsOpen())
         return Fail(error, LastError());
+    // Once truncated the file holds neither the old content nor the new: no part of it stays to be
+    // taken for the whole. Only a regular file: a device such as /dev/full is never removed.
+    struct stat opened {};
+    const bool regular = ::fstat(fd.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
+    auto removeHalfWritten = [&](std::error_code ec) {
+        if (regular)
+            ::unlink(path.c_str());
+        return Fail(error, ec);
+    };
     if (auto ec = WriteFully(fd.Get(), bytes))
-        return Fail(error, ec);
+        return removeHalfWritten(ec);
     if (auto ec = fd.Close())
-        return Fail(error, ec);
+        return removeHalfWritten(ec);
     return true;
 }
 

@@ -35,7 +35,9 @@ public:
     // The error of a read refused because the path is not a regular file or folder.
     static std::error_code NotRegularFile();
 
-    // Replaces the file in place; the parent folder must exist. A crash can leave it half written.
+    // Replaces the file in place; the parent folder must exist. A failed write removes the regular
+    // file it had truncated; a file it can't open stays as it was. A crash can leave it half
+    // written.
     static bool WriteAllBytes(const std::filesystem::path& path,
                               const std::vector<std::uint8_t>& bytes,
                               std::error_code* error = nullptr);

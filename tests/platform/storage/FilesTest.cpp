@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -211,6 +212,51 @@ TEST(FilesAtomicFailureDeathTest, FailedWriteRemovesTheTempFile) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadText(dir / "data"), "old");
     EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{"data"});
+}
+
+// An in-place write that fails half way leaves no part of the file to be taken for the whole;
+// a file it can't open, or a device, stays as it was.
+TEST(FilesInPlaceFailureDeathTest, AFailedWriteRemovesOnlyTheFileItTruncated) {
+    TempDir dir;
+    WriteText(dir / "shot", "old");
+    EXPECT_EXIT(
+        {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::error_code error;
+            bool written = Files::WriteAllBytes(dir / "shot", Pattern(64 * 1024, 1), &error);
+            std::_Exit(!written && error == std::errc::file_too_large ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(fs::exists(dir / "shot"));
+
+    std::error_code error;
+    EXPECT_FALSE(Files::WriteAllBytes("/dev/full", Pattern(16, 2), &error));
+    EXPECT_TRUE(fs::exists("/dev/full"));
+
+    // A program being run can't be opened for writing, by root either.
+    const fs::path busy = dir / "busy";
+    fs::copy_file("/bin/sleep", busy);
+    const auto size = fs::file_size(busy);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(busy.c_str(), "busy", "30", nullptr);
+        ::_exit(127);
+    }
+    const fs::path exe = "/proc/" + std::to_string(child) + "/exe";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::error_code linkError;
+    while (fs::read_symlink(exe, linkError) != busy && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(Files::WriteAllBytes(busy, Pattern(16, 3), &error));
+    EXPECT_EQ(error, std::errc::text_file_busy);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(fs::file_size(busy), size);
 }
 
 TEST(FilesAtomicFailureTest, KilledWriterLeavesOldOrNewContentInFull) {
