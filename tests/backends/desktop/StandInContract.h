@@ -234,40 +234,10 @@ TYPED_TEST_P(StandInContract, ArchivesThatAreNotAddOnsAreRefusedWithTheReason) {
     std::vector<addontest::RefusedArchive> cases = addontest::WriteRefusedArchives(d);
     addontest::WriteHugeDirectoryArchive(d / "huge.mcaddon");
     cases.push_back({"huge.mcaddon", "huge.mcaddon has more than 65535 entries"});
-    // What an archive declares is not what decides how much is inflated.
-    struct Patched {
-        const char* file;
-        std::vector<addontest::Entry> entries;
-        const char* entry;
-        std::uint32_t declared;
-        const char* reason;
-    };
-    std::string padded = addontest::Manifest("data");
-    padded.insert(1, std::string(1024 * 1024, ' '));
-    const addontest::Entry manifest{"BP/manifest.json", addontest::Manifest("data")};
-    const Patched patched[] = {
-        {"past.mcaddon",
-         {manifest, {"BP/zeros", "", true, 8 << 20}},
-         "BP/zeros",
-         4096,
-         "BP/zeros inflates past its declared size of 4096 bytes"},
-        {"shorter.mcaddon",
-         {manifest, {"BP/zeros", "", true, 4096}},
-         "BP/zeros",
-         5000,
-         "BP/zeros is shorter than its declared size"},
-        {"padded.mcaddon",
-         {{"BP/manifest.json", padded, true}},
-         "BP/manifest.json",
-         300,
-         "BP/manifest.json inflates past its declared size of 300 bytes"},
-    };
-    for (const Patched& p : patched) {
-        addontest::WriteZip(d / p.file, p.entries);
-        std::string bytes = addontest::ReadFile(d / p.file);
-        addontest::PatchDeclaredSize(bytes, p.entry, p.declared);
-        addontest::WriteFile(d / p.file, bytes);
-        cases.push_back({p.file, p.reason});
+    for (const auto& c : addontest::DeclaredSizeCases()) {
+        const std::string file = std::string(c.name) + ".mcaddon";
+        addontest::WriteDeclaredSizeArchive(d / file, c);
+        cases.push_back({file, c.reason});
     }
     std::vector<fs::path> archives;
     for (const auto& c : cases)
