@@ -129,7 +129,6 @@ protected:
         return callback;
     }
 
-    // ApplyMod of each archive, one after the other; the answer of each.
     // Whether a line starting with `prefix` was logged (what follows comes from the zip reader).
     bool LoggedStartingWith(const std::string& prefix) {
         for (const auto& line : log->Lines()) {
@@ -139,6 +138,7 @@ protected:
         return false;
     }
 
+    // ApplyMod of each archive, one after the other; the answer of each.
     std::vector<RecordingCallback::Call> ApplyEach(const std::vector<fs::path>& archives) {
         ObjectHandle plugin = Plugin();
         auto callback = Callbacks(plugin);
