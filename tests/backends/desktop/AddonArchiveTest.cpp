@@ -11,16 +11,14 @@ namespace {
 namespace fs = std::filesystem;
 using addontest::Entry;
 using addontest::FilesBelow;
-using addontest::kBpUuid;
+using addontest::kBp;
+using addontest::kRp;
 using addontest::kRpUuid;
 using addontest::Manifest;
 using addontest::TwoPacks;
 using addontest::WriteZip;
 using desktop::AddonArchive;
 using desktop::AddonLimits;
-
-const std::string kBp = std::string("behavior_packs/") + kBpUuid;
-const std::string kRp = std::string("resource_packs/") + kRpUuid;
 
 // The reason Open gives, or empty when it opens.
 std::string OpenError(const fs::path& path, const AddonLimits& limits = {}) {

@@ -33,6 +33,9 @@
 namespace standintest {
 
 namespace fs = std::filesystem;
+using addontest::kBp;
+using addontest::kRp;
+using addontest::TwoPacksFiles;
 using bridge::ClassHandle;
 using bridge::ObjectHandle;
 using bridge::Result;
@@ -41,14 +44,6 @@ using bridge::Value;
 inline constexpr const char* kPlugin = "com.mcpe.mcplugin.PluginMinecraft";
 inline constexpr const char* kCallbackInterface = "com.mcpe.mcplugin.McPluginCallback";
 inline constexpr const char* kOpener = "com.addonshowcase.ContentOpener";
-// Where the game keeps the two packs of addontest::TwoPacks.
-inline const std::string kBp = std::string("behavior_packs/") + addontest::kBpUuid;
-inline const std::string kRp = std::string("resource_packs/") + addontest::kRpUuid;
-
-inline std::vector<std::string> TwoPacksFiles() {
-    return {kBp + "/functions/hello.mcfunction", kBp + "/manifest.json", kRp + "/manifest.json",
-            kRp + "/texts/en_US.lang"};
-}
 
 // Stands for the app's callback proxy: records each call and the thread it came on.
 class RecordingCallback : public bridge::InterfaceProxy {
