@@ -12,6 +12,7 @@ namespace fs = std::filesystem;
 using addontest::Entry;
 using addontest::FilesBelow;
 using addontest::kBp;
+using addontest::kBpUuid;
 using addontest::kRp;
 using addontest::kRpUuid;
 using addontest::Manifest;
