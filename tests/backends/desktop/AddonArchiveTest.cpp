@@ -11,16 +11,15 @@ namespace {
 namespace fs = std::filesystem;
 using addontest::Entry;
 using addontest::FilesBelow;
+using addontest::kBp;
 using addontest::kBpUuid;
+using addontest::kRp;
 using addontest::kRpUuid;
 using addontest::Manifest;
 using addontest::TwoPacks;
 using addontest::WriteZip;
 using desktop::AddonArchive;
 using desktop::AddonLimits;
-
-const std::string kBp = std::string("behavior_packs/") + kBpUuid;
-const std::string kRp = std::string("resource_packs/") + kRpUuid;
 
 // The reason Open gives, or empty when it opens.
 std::string OpenError(const fs::path& path, const AddonLimits& limits = {}) {
@@ -146,42 +145,9 @@ TEST(AddonArchive, AnEndRecordLookalikeInsideAFileIsNoDirectory) {
 // stops one byte past its declared size, one that gives less fails too.
 TEST(AddonArchive, AnEntryThatInflatesPastItsDeclaredSizeStopsThere) {
     storage_test::TempDir dir;
-    struct Case {
-        const char* name;
-        std::vector<Entry> entries;
-        const char* patched;
-        std::uint32_t declared;
-        bool opens;
-        const char* reason;
-    };
-    std::string padded = Manifest("data");
-    padded.insert(1, std::string(1024 * 1024, ' '));
-    const Case cases[] = {
-        {"entry",
-         {{"BP/manifest.json", Manifest("data")}, {"BP/zeros", "", true, 8 << 20}},
-         "BP/zeros",
-         4096,
-         true,
-         "BP/zeros inflates past its declared size of 4096 bytes"},
-        {"shorter",
-         {{"BP/manifest.json", Manifest("data")}, {"BP/zeros", "", true, 4096}},
-         "BP/zeros",
-         5000,
-         true,
-         "BP/zeros is shorter than its declared size"},
-        {"manifest",
-         {{"BP/manifest.json", padded, true}},
-         "BP/manifest.json",
-         300,
-         false,
-         "BP/manifest.json inflates past its declared size of 300 bytes"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : addontest::DeclaredSizeCases()) {
         const fs::path file = dir / (std::string(c.name) + ".mcaddon");
-        WriteZip(file, c.entries);
-        std::string bytes = addontest::ReadFile(file);
-        addontest::PatchDeclaredSize(bytes, c.patched, c.declared);
-        addontest::WriteFile(file, bytes);
+        addontest::WriteDeclaredSizeArchive(file, c);
 
         auto archive = AddonArchive::Open(file);
         if (!c.opens) {

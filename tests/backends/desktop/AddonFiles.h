@@ -120,6 +120,15 @@ inline std::vector<Entry> TwoPacks(const std::string& marker = "v1") {
             {"RP/texts/en_US.lang", "pack.name=" + marker}};
 }
 
+// Where the game keeps the two packs of TwoPacks, and the files it then holds.
+inline const std::string kBp = std::string("behavior_packs/") + kBpUuid;
+inline const std::string kRp = std::string("resource_packs/") + kRpUuid;
+
+inline std::vector<std::string> TwoPacksFiles() {
+    return {kBp + "/functions/hello.mcfunction", kBp + "/manifest.json", kRp + "/manifest.json",
+            kRp + "/texts/en_US.lang"};
+}
+
 // Rewrites the uncompressed size that the local and the central header declare for `name`, so
 // the entry inflates to more (or less) than the archive says.
 inline void PatchDeclaredSize(std::string& bytes, const std::string& name, std::uint32_t size) {

@@ -154,6 +154,49 @@ inline std::vector<LimitCase> LimitCases() {
     };
 }
 
+// An entry whose headers declare another size than it inflates to: what an archive declares is
+// not what decides how much is inflated.
+struct DeclaredSizeCase {
+    const char* name;  // the archive is "<name>.mcaddon"
+    std::vector<Entry> entries;
+    const char* patched;  // the entry whose declared size is rewritten
+    std::uint32_t declared;
+    bool opens;  // the archive opens, and only unpacking it finds the lie
+    const char* reason;
+};
+
+inline std::vector<DeclaredSizeCase> DeclaredSizeCases() {
+    std::string padded = Manifest("data");
+    padded.insert(1, std::string(1024 * 1024, ' '));
+    return {
+        {"entry",
+         {{"BP/manifest.json", Manifest("data")}, {"BP/zeros", "", true, 8 << 20}},
+         "BP/zeros",
+         4096,
+         true,
+         "BP/zeros inflates past its declared size of 4096 bytes"},
+        {"shorter",
+         {{"BP/manifest.json", Manifest("data")}, {"BP/zeros", "", true, 4096}},
+         "BP/zeros",
+         5000,
+         true,
+         "BP/zeros is shorter than its declared size"},
+        {"manifest",
+         {{"BP/manifest.json", padded, true}},
+         "BP/manifest.json",
+         300,
+         false,
+         "BP/manifest.json inflates past its declared size of 300 bytes"},
+    };
+}
+
+inline void WriteDeclaredSizeArchive(const std::filesystem::path& path, const DeclaredSizeCase& c) {
+    WriteZip(path, c.entries);
+    std::string bytes = ReadFile(path);
+    PatchDeclaredSize(bytes, c.patched, c.declared);
+    WriteFile(path, bytes);
+}
+
 inline std::string Little(std::uint64_t value, int count) {
     std::string out;
     for (int i = 0; i < count; ++i)

@@ -11,23 +11,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using addontest::FilesBelow;
+using addontest::kBp;
 using addontest::kBpUuid;
-using addontest::kRpUuid;
+using addontest::kRp;
 using addontest::Manifest;
 using addontest::TwoPacks;
 using addontest::WriteZip;
 using desktop::GameNotice;
 using desktop::GameOptions;
 using desktop::GameStandIn;
-
-const fs::path kBp = fs::path("behavior_packs") / kBpUuid;
-const fs::path kRp = fs::path("resource_packs") / kRpUuid;
-
-std::vector<std::string> PackFiles(const std::string& at = "") {
-    const std::string bp = at + kBp.string() + "/", rp = at + kRp.string() + "/";
-    return {bp + "functions/hello.mcfunction", bp + "manifest.json", rp + "manifest.json",
-            rp + "texts/en_US.lang"};
-}
 
 class Game : public ::testing::Test {
 protected:
@@ -54,7 +46,7 @@ TEST_F(Game, AnImportReplacesTheEarlierImportOfTheSamePacks) {
     WriteZip(dir / "first.mcaddon", TwoPacks("v1"));
     auto first = game.Import(dir / "first.mcaddon", "My Save");
     ASSERT_TRUE(first) << first.Error();
-    EXPECT_EQ(first.Value().Places(), kBp.string() + ", " + kRp.string());
+    EXPECT_EQ(first.Value().Places(), kBp + ", " + kRp);
     addontest::WriteFile(gameDir / kBp / "stale.txt", "from an older version");
 
     WriteZip(dir / "second name.mcaddon", TwoPacks("v2"));
@@ -63,11 +55,11 @@ TEST_F(Game, AnImportReplacesTheEarlierImportOfTheSamePacks) {
     ASSERT_EQ(second.Value().packs.size(), 2u);
     EXPECT_TRUE(second.Value().packs[0].replaced);
     EXPECT_EQ(second.Value().packs[1].folder, gameDir / kRp);
-    EXPECT_EQ(second.Value().Places(),
-              kBp.string() + " (replaced), " + kRp.string() + " (replaced)");
+    EXPECT_EQ(second.Value().Places(), kBp + " (replaced), " + kRp + " (replaced)");
     EXPECT_EQ(second.Value().Summary(), "Test imported into the game") << "each name once";
     EXPECT_EQ(addontest::ReadFile(gameDir / kRp / "texts" / "en_US.lang"), "pack.name=v2");
-    EXPECT_EQ(FilesBelow(gameDir), PackFiles()) << "one copy of each pack, nothing stale";
+    EXPECT_EQ(FilesBelow(gameDir), addontest::TwoPacksFiles())
+        << "one copy of each pack, nothing stale";
 
     // A broken third version fails while unpacking and leaves the second in place.
     std::string bytes = addontest::ReadFile(dir / "second name.mcaddon");
@@ -79,7 +71,8 @@ TEST_F(Game, AnImportReplacesTheEarlierImportOfTheSamePacks) {
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.Error().find("hello.mcfunction"), std::string::npos) << failed.Error();
     EXPECT_EQ(addontest::ReadFile(gameDir / kBp / "functions" / "hello.mcfunction"), "say v2");
-    EXPECT_EQ(FilesBelow(gameDir), PackFiles()) << "no staging folder is left behind";
+    EXPECT_EQ(FilesBelow(gameDir), addontest::TwoPacksFiles())
+        << "no staging folder is left behind";
 
     std::lock_guard lock(mutex);
     ASSERT_EQ(notices.size(), 3u);
@@ -104,8 +97,8 @@ TEST_F(Game, AFailedMoveRestoresEveryEarlierPack) {
     EXPECT_NE(failed.Error().find("cannot write"), std::string::npos) << failed.Error();
     EXPECT_EQ(addontest::ReadFile(gameDir / kBp / "functions" / "hello.mcfunction"), "say v1");
     EXPECT_EQ(FilesBelow(gameDir),
-              (std::vector<std::string>{kBp.string() + "/functions/hello.mcfunction",
-                                        kBp.string() + "/manifest.json", "resource_packs"}));
+              (std::vector<std::string>{kBp + "/functions/hello.mcfunction", kBp + "/manifest.json",
+                                        "resource_packs"}));
 }
 
 TEST_F(Game, ImportChecksTheGameAndTheInstallName) {
@@ -200,12 +193,12 @@ TEST_F(Game, TheSweepRemovesOurLeftoversAndUndoesAnUnfinishedImport) {
     };
     const fs::path skin = fs::path("skin_packs") / kBpUuid;
     // Ours: staging folders, a finished and an unfinished journal, the older layout's names.
-    folder(".import-123/" + kBp.string());
+    folder(".import-123/" + kBp);
     folder(".Glimmer Caves.import-4");
-    folder(".done-5/" + kRp.string(), "from a finished import");
+    folder(".done-5/" + kRp, "from a finished import");
     folder(kBp, "the cut-short import's");
-    folder(".previous-78/" + kBp.string(), "before it");
-    folder(".previous-78/" + kRp.string(), "before it, not moved in yet");
+    folder(".previous-78/" + kBp, "before it");
+    folder(".previous-78/" + kRp, "before it, not moved in yet");
     folder(skin, "new with the cut-short import");
     fs::create_directories(gameDir / ".previous-78" / "skin_packs");
     addontest::WriteFile(gameDir / ".previous-78" / skin, "");
@@ -225,12 +218,12 @@ TEST_F(Game, TheSweepRemovesOurLeftoversAndUndoesAnUnfinishedImport) {
 
     GameStandIn game(gameDir, false);
     EXPECT_EQ(game.SweepLeftovers(), 6);
-    EXPECT_EQ(FilesBelow(gameDir),
-              (std::vector<std::string>{
-                  "..import-1/file.txt", ".import-/file.txt", ".import-12a/file.txt", ".import-55",
-                  ".importer-1/file.txt", ".x.done-1/file.txt", "My Save/file.txt",
-                  "Taken/file.txt", kBp.string() + "/file.txt", "elsewhere/file.txt",
-                  "import-12/file.txt", kRp.string() + "/file.txt"}));
+    EXPECT_EQ(
+        FilesBelow(gameDir),
+        (std::vector<std::string>{
+            "..import-1/file.txt", ".import-/file.txt", ".import-12a/file.txt", ".import-55",
+            ".importer-1/file.txt", ".x.done-1/file.txt", "My Save/file.txt", "Taken/file.txt",
+            kBp + "/file.txt", "elsewhere/file.txt", "import-12/file.txt", kRp + "/file.txt"}));
     EXPECT_EQ(addontest::ReadFile(gameDir / kBp / "file.txt"), "before it");
     EXPECT_EQ(addontest::ReadFile(gameDir / kRp / "file.txt"), "before it, not moved in yet");
     EXPECT_FALSE(fs::exists(gameDir / skin)) << "it had no earlier import";

@@ -33,6 +33,9 @@
 namespace standintest {
 
 namespace fs = std::filesystem;
+using addontest::kBp;
+using addontest::kRp;
+using addontest::TwoPacksFiles;
 using bridge::ClassHandle;
 using bridge::ObjectHandle;
 using bridge::Result;
@@ -41,14 +44,6 @@ using bridge::Value;
 inline constexpr const char* kPlugin = "com.mcpe.mcplugin.PluginMinecraft";
 inline constexpr const char* kCallbackInterface = "com.mcpe.mcplugin.McPluginCallback";
 inline constexpr const char* kOpener = "com.addonshowcase.ContentOpener";
-// Where the game keeps the two packs of addontest::TwoPacks.
-inline const std::string kBp = std::string("behavior_packs/") + addontest::kBpUuid;
-inline const std::string kRp = std::string("resource_packs/") + addontest::kRpUuid;
-
-inline std::vector<std::string> TwoPacksFiles() {
-    return {kBp + "/functions/hello.mcfunction", kBp + "/manifest.json", kRp + "/manifest.json",
-            kRp + "/texts/en_US.lang"};
-}
 
 // Stands for the app's callback proxy: records each call and the thread it came on.
 class RecordingCallback : public bridge::InterfaceProxy {
@@ -129,7 +124,6 @@ protected:
         return callback;
     }
 
-    // ApplyMod of each archive, one after the other; the answer of each.
     // Whether a line starting with `prefix` was logged (what follows comes from the zip reader).
     bool LoggedStartingWith(const std::string& prefix) {
         for (const auto& line : log->Lines()) {
@@ -139,6 +133,7 @@ protected:
         return false;
     }
 
+    // ApplyMod of each archive, one after the other; the answer of each.
     std::vector<RecordingCallback::Call> ApplyEach(const std::vector<fs::path>& archives) {
         ObjectHandle plugin = Plugin();
         auto callback = Callbacks(plugin);
@@ -234,40 +229,10 @@ TYPED_TEST_P(StandInContract, ArchivesThatAreNotAddOnsAreRefusedWithTheReason) {
     std::vector<addontest::RefusedArchive> cases = addontest::WriteRefusedArchives(d);
     addontest::WriteHugeDirectoryArchive(d / "huge.mcaddon");
     cases.push_back({"huge.mcaddon", "huge.mcaddon has more than 65535 entries"});
-    // What an archive declares is not what decides how much is inflated.
-    struct Patched {
-        const char* file;
-        std::vector<addontest::Entry> entries;
-        const char* entry;
-        std::uint32_t declared;
-        const char* reason;
-    };
-    std::string padded = addontest::Manifest("data");
-    padded.insert(1, std::string(1024 * 1024, ' '));
-    const addontest::Entry manifest{"BP/manifest.json", addontest::Manifest("data")};
-    const Patched patched[] = {
-        {"past.mcaddon",
-         {manifest, {"BP/zeros", "", true, 8 << 20}},
-         "BP/zeros",
-         4096,
-         "BP/zeros inflates past its declared size of 4096 bytes"},
-        {"shorter.mcaddon",
-         {manifest, {"BP/zeros", "", true, 4096}},
-         "BP/zeros",
-         5000,
-         "BP/zeros is shorter than its declared size"},
-        {"padded.mcaddon",
-         {{"BP/manifest.json", padded, true}},
-         "BP/manifest.json",
-         300,
-         "BP/manifest.json inflates past its declared size of 300 bytes"},
-    };
-    for (const Patched& p : patched) {
-        addontest::WriteZip(d / p.file, p.entries);
-        std::string bytes = addontest::ReadFile(d / p.file);
-        addontest::PatchDeclaredSize(bytes, p.entry, p.declared);
-        addontest::WriteFile(d / p.file, bytes);
-        cases.push_back({p.file, p.reason});
+    for (const auto& c : addontest::DeclaredSizeCases()) {
+        const std::string file = std::string(c.name) + ".mcaddon";
+        addontest::WriteDeclaredSizeArchive(d / file, c);
+        cases.push_back({file, c.reason});
     }
     std::vector<fs::path> archives;
     for (const auto& c : cases)

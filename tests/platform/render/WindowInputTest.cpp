@@ -35,6 +35,15 @@ struct Window : ::testing::Test {
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     }
+    void Open(int width, int height) {
+        ui::FrontendOptions options;
+        options.width = width;
+        options.height = height;
+        options.assetsDir = ADDON_SOURCE_DIR "/tests/data/ui-scene";
+        std::string error;
+        frontend = ui::Frontend::Create(engine, options, error);
+        ASSERT_NE(frontend, nullptr) << error;
+    }
     void Push(Uint32 type, int x, int y) {
         SDL_Event e{};
         e.type = type;
@@ -54,13 +63,7 @@ struct Window : ::testing::Test {
 };
 
 TEST_F(Window, MouseEventsClickThroughTheHitTestAndClosingQuits) {
-    ui::FrontendOptions options;
-    options.width = 200;
-    options.height = 100;
-    options.assetsDir = ADDON_SOURCE_DIR "/tests/data/ui-scene";
-    std::string error;
-    frontend = ui::Frontend::Create(engine, options, error);
-    ASSERT_NE(frontend, nullptr) << error;
+    ASSERT_NO_FATAL_FAILURE(Open(200, 100));
     ASSERT_FALSE(frontend->IsHeadless());
     // A button over the top half of the window only.
     auto loaded = engine.GetScene().LoadFromText(
@@ -95,13 +98,7 @@ TEST_F(Window, MouseEventsClickThroughTheHitTestAndClosingQuits) {
 // A phone's portrait screen in a window of another shape keeps its shape, centred between bars,
 // and the mouse maps onto it: the window's left bar takes no clicks, the screen's left edge does.
 TEST_F(Window, AResizedWindowLetterboxesTheScreenAndMapsTheMouseOntoIt) {
-    ui::FrontendOptions options;
-    options.width = 90;
-    options.height = 160;
-    options.assetsDir = ADDON_SOURCE_DIR "/tests/data/ui-scene";
-    std::string error;
-    frontend = ui::Frontend::Create(engine, options, error);
-    ASSERT_NE(frontend, nullptr) << error;
+    ASSERT_NO_FATAL_FAILURE(Open(90, 160));
     // A button along the screen's left edge, and one filling it, beneath.
     auto loaded = engine.GetScene().LoadFromText(
         R"({"objects": [{"name": "UI", "components": [{"type": "Canvas", "referenceResolution": [90, 160]}],

@@ -515,7 +515,8 @@ TEST_F(WebRequestTest, OnlyRegularFilesAreReadAndNoneHoldsTheOtherRequests) {
 TEST_F(WebRequestTest, AssetAddressesReadTheFolderTheyName) {
     storage_test::TempDir dir;
     const std::string savedAssets = engine::Application::AssetsPath();
-    for (const char* name : {"with space", "hash#x", "query?x", "pct%41", "ключ"}) {
+    const char* const names[] = {"with space", "hash#x", "query?x", "pct%41", "ключ"};
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         std::filesystem::create_directories(dir / name / "addons");
         storage_test::WriteText(dir / name / "addons" / "a b.mcaddon", name);
@@ -523,7 +524,7 @@ TEST_F(WebRequestTest, AssetAddressesReadTheFolderTheyName) {
     // What "pct%41" would read if the escape were taken as one.
     std::filesystem::create_directories(dir / "pctA" / "addons");
     storage_test::WriteText(dir / "pctA" / "addons" / "a b.mcaddon", "another folder");
-    for (const char* name : {"with space", "hash#x", "query?x", "pct%41", "ключ"}) {
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         engine::Application::SetAssetsPath((dir / name).string());
         auto request = Fetch(engine::Application::AssetsUrl("addons/a b.mcaddon"));
