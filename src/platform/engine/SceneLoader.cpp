@@ -156,8 +156,7 @@ LoadResult Scene::LoadFromFile(const std::string& path) {
         return LoadResult::Fail(TooLarge(path));
     if (!bytes)
         return LoadResult::Fail("Scene file '" + path + "' can't be read");
-    return LoadFromText(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path);
+    return LoadFromText(Files::AsText(*bytes), path);
 }
 
 LoadResult Scene::LoadFromText(std::string_view text, std::string_view sourceName) {

@@ -148,8 +148,7 @@ ScriptParseResult ParseScriptFile(const std::string& path) {
     }
     if (!bytes)
         return fail(ec.message());
-    result =
-        ParseScript(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    result = ParseScript(Files::AsText(*bytes));
     if (!result.ok)
         result.error = path + ": " + result.error;
     return result;
