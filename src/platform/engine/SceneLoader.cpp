@@ -1,7 +1,6 @@
 // Scene file loading and command-line overrides: the only place the scene's JSON is read.
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -9,6 +8,7 @@
 #include "platform/engine/JsonFieldBinder.h"
 #include "platform/engine/Scene.h"
 #include "platform/json/JsonUtility.h"
+#include "platform/storage/Files.h"
 
 namespace engine {
 
@@ -21,6 +21,10 @@ struct PendingBind {
     const json* fields;
     std::string context;
 };
+
+std::string TooLarge(const std::string& source) {
+    return source + ": larger than " + std::to_string(Scene::kMaxFileBytes >> 20) + " MiB";
+}
 
 std::string ObjectContext(const std::string& path) {
     return "object '" + path + "'";
@@ -146,28 +150,19 @@ LoadResult Scene::LoadFromFile(const std::string& path) {
         return LoadResult::Fail("Scene file '" + path + "' can't be read: " +
                                 (missing ? "no such file" : "not a regular file"));
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::error_code readError;
+    const auto bytes = Files::ReadAllBytes(path, &readError, kMaxFileBytes);
+    if (!bytes && readError == std::errc::file_too_large)
+        return LoadResult::Fail(TooLarge(path));
+    if (!bytes)
         return LoadResult::Fail("Scene file '" + path + "' can't be read");
-    // Read up to one byte past the limit, whatever the file's size says, so LoadFromText refuses
-    // a longer file without all of it in memory.
-    std::string text;
-    char chunk[64 * 1024];
-    while (text.size() <= kMaxFileBytes && file) {
-        file.read(chunk, sizeof chunk);
-        text.append(chunk, static_cast<size_t>(file.gcount()));
-    }
-    if (file.bad())
-        return LoadResult::Fail("Scene file '" + path + "' can't be read");
-    return LoadFromText(text, path);
+    return LoadFromText(Files::AsText(*bytes), path);
 }
 
 LoadResult Scene::LoadFromText(std::string_view text, std::string_view sourceName) {
     std::string source(sourceName);
-    if (text.size() > kMaxFileBytes) {
-        return LoadResult::Fail(source + ": larger than " + std::to_string(kMaxFileBytes >> 20) +
-                                " MiB");
-    }
+    if (text.size() > kMaxFileBytes)
+        return LoadResult::Fail(TooLarge(source));
     // Counted before parsing, so a file of brackets is refused before the parser builds a node
     // for each.
     if (JsonUtility::NestsDeeperThan(text, kMaxJsonDepth)) {

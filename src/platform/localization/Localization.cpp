@@ -149,8 +149,7 @@ bool Localization::LoadFolder(const std::string& folder, std::string& error) {
                          : readError.message());
             return false;
         }
-        const std::string text(bytes->begin(), bytes->end());
-        if (!LoadCsv(text, path.string(), error))
+        if (!LoadCsv(engine::Files::AsText(*bytes), path.string(), error))
             return false;
     }
     return true;

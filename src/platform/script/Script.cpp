@@ -1,11 +1,8 @@
 #include "platform/script/Script.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/engine/Application.h"
@@ -13,6 +10,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
+#include "platform/storage/Files.h"
 #include "platform/ui/Button.h"
 
 namespace engine {
@@ -22,6 +20,11 @@ ENGINE_REGISTER_COMPONENT(ScriptRunner);
 namespace {
 
 constexpr int kMaxAgain = 8;
+
+std::string TooLarge() {
+    return "script line 1: the script is larger than " + std::to_string(kMaxScriptBytes >> 10) +
+           " KiB";
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
@@ -89,9 +92,11 @@ ScriptParseResult ParseScript(std::string_view text) {
         result.lines.clear();
         return result;
     };
-    if (text.size() > kMaxScriptBytes)
-        return fail(1,
-                    "the script is larger than " + std::to_string(kMaxScriptBytes >> 10) + " KiB");
+    if (text.size() > kMaxScriptBytes) {
+        result.ok = false;
+        result.error = TooLarge();
+        return result;
+    }
     // Editors on some systems start a UTF-8 file with a byte order mark.
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
@@ -135,16 +140,15 @@ ScriptParseResult ParseScriptFile(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return fail(ec ? ec.message() : "not a regular file");
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return fail(std::strerror(errno));
-    // A byte past the limit is enough for the parser to refuse the file.
-    std::string text(kMaxScriptBytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad())
-        return fail(std::strerror(errno));
-    text.resize(static_cast<size_t>(file.gcount()));
-    result = ParseScript(text);
+    const auto bytes = Files::ReadAllBytes(path, &ec, kMaxScriptBytes);
+    if (!bytes && ec == std::errc::file_too_large) {
+        result.ok = false;
+        result.error = path + ": " + TooLarge();
+        return result;
+    }
+    if (!bytes)
+        return fail(ec.message());
+    result = ParseScript(Files::AsText(*bytes));
     if (!result.ok)
         result.error = path + ": " + result.error;
     return result;

@@ -32,6 +32,11 @@ public:
                                                                  std::error_code* error = nullptr,
                                                                  std::size_t maxBytes = SIZE_MAX);
 
+    // The bytes as text, without a copy; valid while `bytes` is.
+    static std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
+        return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    }
+
     // The error of a read refused because the path is not a regular file or folder.
     static std::error_code NotRegularFile();
 

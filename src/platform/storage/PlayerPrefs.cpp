@@ -40,8 +40,7 @@ std::string FreeCorruptName(const std::string& path) {
 
 // Returns an empty string when the bytes form a JSON object, else why they do not.
 std::string ParseObject(const std::vector<std::uint8_t>& bytes, nlohmann::json& document) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (JsonUtility::NestsDeeperThan(text, PlayerPrefs::kMaxDepth))
+    if (JsonUtility::NestsDeeperThan(Files::AsText(bytes), PlayerPrefs::kMaxDepth))
         return "nested deeper than " + std::to_string(PlayerPrefs::kMaxDepth) + " levels";
     try {
         document = nlohmann::json::parse(bytes.begin(), bytes.end());
