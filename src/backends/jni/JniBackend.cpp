@@ -1,7 +1,5 @@
 #include "backends/jni/JniBackend.h"
 
-#include <algorithm>
-
 #include "backends/jni/JniStrings.h"
 #include "backends/jni/VmLink.h"
 #include "platform/bridge/InterfaceProxy.h"
@@ -193,6 +191,14 @@ struct Param {
     std::string typeName;
 };
 
+// The global references a resolved call's reference parameters keep.
+void DeleteTypes(JNIEnv* env, const std::vector<Param>& params) {
+    for (const Param& param : params) {
+        if (param.type)
+            env->DeleteGlobalRef(param.type);
+    }
+}
+
 // A bool only for `boolean`, a string only for `String`, so overloads on those never clash; an
 // object for any other reference type (each call checks it is an instance), null for any.
 bool Accepts(Param::Kind kind, char letter) {
@@ -227,12 +233,8 @@ struct JniBackend::ClassInfo {
     std::map<std::string, Field, std::less<>> fields;
 
     void DeleteGlobals(JNIEnv* env) {
-        for (auto& [key, callable] : callables) {
-            for (const Param& param : callable->params) {
-                if (param.type)
-                    env->DeleteGlobalRef(param.type);
-            }
-        }
+        for (auto& [key, callable] : callables)
+            DeleteTypes(env, callable->params);
         callables.clear();
         env->DeleteGlobalRef(global);
         global = nullptr;
@@ -640,22 +642,14 @@ std::shared_ptr<const JniBackend::Callable> JniBackend::Resolve(JNIEnv* env, Cla
         made->params = std::move(matches.front().params);
         matches.clear();
     }
-    for (const Match& match : matches) {
-        for (const Param& param : match.params) {
-            if (param.type)
-                env->DeleteGlobalRef(param.type);
-        }
-    }
+    for (const Match& match : matches)
+        DeleteTypes(env, match.params);
 
     std::lock_guard lock(cls.mutex);
     auto [it, inserted] = cls.callables.emplace(std::move(key), made);
-    if (!inserted) {
-        // Another thread resolved it meanwhile: keep the first.
-        for (const Param& param : made->params) {
-            if (param.type)
-                env->DeleteGlobalRef(param.type);
-        }
-    }
+    // Another thread resolved it meanwhile: keep the first.
+    if (!inserted)
+        DeleteTypes(env, made->params);
     return it->second;
 }
 

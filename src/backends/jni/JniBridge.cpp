@@ -194,6 +194,23 @@ std::string Lines(const std::vector<std::string>& items) {
     return text;
 }
 
+bridge::Result<bridge::ClassHandle> StandInsClass(const std::shared_ptr<JniBackend>& backend) {
+    auto found = backend->FindClass(kStandIns);
+    if (!found)
+        return bridge::Result<bridge::ClassHandle>::Fail(found.Error());
+    return bridge::Result<bridge::ClassHandle>::Ok(
+        bridge::ClassHandle(bridge::Reference(backend, found.Value())));
+}
+
+bridge::Result<void> CallStandIns(const std::shared_ptr<JniBackend>& backend,
+                                  std::string_view method,
+                                  std::initializer_list<bridge::Arg> args) {
+    auto cls = StandInsClass(backend);
+    if (!cls)
+        return bridge::Result<void>::Fail(cls.Error());
+    return cls.Value().CallStatic(method, args);
+}
+
 }  // namespace
 
 bridge::Result<std::unique_ptr<JniBridge>> JniBridge::Start(
@@ -221,14 +238,13 @@ bridge::Result<std::unique_ptr<JniBridge>> JniBridge::Start(
 
     std::filesystem::path folder = desktop::GameFolder(options);
     std::unique_ptr<JniBridge> made(new JniBridge(std::move(vm), backend.Value(), folder));
-    auto standIns = made->m_backend->FindClass(kStandIns);
-    if (!standIns)
-        return R::Fail(standIns.Error());
-    bridge::ClassHandle cls(bridge::Reference(made->m_backend, standIns.Value()));
+    auto cls = StandInsClass(made->m_backend);
+    if (!cls)
+        return R::Fail(cls.Error());
     Hooks().Set(desktop::WithNotices(options.game, options.showNotices));
-    auto started =
-        cls.CallStatic("Start", {folder.string(), options.noMinecraft, Lines(options.installedApps),
-                                 LimitLines(options.game.limits)});
+    auto started = cls.Value().CallStatic(
+        "Start", {folder.string(), options.noMinecraft, Lines(options.installedApps),
+                  LimitLines(options.game.limits)});
     if (!started)
         return R::Fail(started.Error());
     bridge::SetBackend(made->m_backend);
@@ -251,10 +267,8 @@ JniBridge::~JniBridge() {
             deadline - engine::PromptExit::Clock::now());
         wait = std::to_string(std::max<long long>(left.count(), 0));
     }
-    auto standIns = m_backend->FindClass(kStandIns);
-    if (standIns) {
-        bridge::ClassHandle cls(bridge::Reference(m_backend, standIns.Value()));
-        auto stopped = cls.CallStatic<bool>("StopWithin", {wait});
+    if (auto cls = StandInsClass(m_backend)) {
+        auto stopped = cls.Value().CallStatic<bool>("StopWithin", {wait});
         if (!stopped)
             engine::Log::Warning("The Java stand-ins did not stop: " + stopped.Error());
         else if (!stopped.Value())
@@ -262,27 +276,13 @@ JniBridge::~JniBridge() {
     }
 }
 
-namespace {
-
-bridge::Result<void> CallStandIns(JniBackend& backend, const std::shared_ptr<JniBackend>& owner,
-                                  std::string_view method,
-                                  std::initializer_list<bridge::Arg> args) {
-    auto found = backend.FindClass(kStandIns);
-    if (!found)
-        return bridge::Result<void>::Fail(found.Error());
-    bridge::ClassHandle cls(bridge::Reference(owner, found.Value()));
-    return cls.CallStatic(method, args);
-}
-
-}  // namespace
-
 void JniBridge::SetNoMinecraft(bool noMinecraft) {
-    if (auto set = CallStandIns(*m_backend, m_backend, "SetNoMinecraft", {noMinecraft}); !set)
+    if (auto set = CallStandIns(m_backend, "SetNoMinecraft", {noMinecraft}); !set)
         engine::Log::Warning("JniBridge: " + set.Error());
 }
 
 void JniBridge::SetInstalledApps(std::vector<std::string> packages) {
-    if (auto set = CallStandIns(*m_backend, m_backend, "SetInstalledApps", {Lines(packages)}); !set)
+    if (auto set = CallStandIns(m_backend, "SetInstalledApps", {Lines(packages)}); !set)
         engine::Log::Warning("JniBridge: " + set.Error());
 }
 
@@ -294,7 +294,7 @@ JniBridge::Recorded JniBridge::Report() const {
         return {};
     }
     bridge::ObjectHandle handle(bridge::Reference(m_backend, proxy.Value()));
-    if (auto reported = CallStandIns(*m_backend, m_backend, "Report", {handle}); !reported)
+    if (auto reported = CallStandIns(m_backend, "Report", {handle}); !reported)
         engine::Log::Warning("JniBridge: " + reported.Error());
     return {std::move(records->applyMod), std::move(records->opened), std::move(records->launched)};
 }
@@ -313,12 +313,11 @@ std::vector<std::string> JniBridge::LaunchedApps() const {
 
 bool JniBridge::WaitUntilIdle(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto cls = StandInsClass(m_backend);
+    if (!cls)
+        return false;
     while (true) {
-        auto found = m_backend->FindClass(kStandIns);
-        if (!found)
-            return false;
-        bridge::ClassHandle cls(bridge::Reference(m_backend, found.Value()));
-        auto idle = cls.CallStatic<bool>("IsIdle");
+        auto idle = cls.Value().CallStatic<bool>("IsIdle");
         if (!idle)
             return false;
         if (idle.Value())

@@ -275,7 +275,7 @@ final class AddonArchive implements AutoCloseable {
         }
         AddonArchive archive = new AddonArchive(zip, file, limits);
         try {
-            archive.readPacks(path, fileSize);
+            archive.readPacks(fileSize);
             return archive;
         } catch (Failure | RuntimeException e) {
             archive.close();
@@ -308,7 +308,7 @@ final class AddonArchive implements AutoCloseable {
         return root.isEmpty() ? relative : root + "/" + relative;
     }
 
-    private void readPacks(Path path, long fileSize) throws Failure {
+    private void readPacks(long fileSize) throws Failure {
         if (zip.size() > limits.entries) {
             throw new Failure(fileName + " has more than " + limits.entries + " entries");
         }
@@ -414,12 +414,9 @@ final class AddonArchive implements AutoCloseable {
             throw new Failure(prefix + "is larger than " + limits.manifestBytes + " bytes");
         }
         byte[] bytes = new byte[(int) declared + 1];
-        int got = 0;
+        int got;
         try (InputStream in = zip.getInputStream(entry)) {
-            int n;
-            while (got < bytes.length && (n = in.read(bytes, got, bytes.length - got)) > 0) {
-                got += n;
-            }
+            got = fill(in, bytes);
         } catch (IOException e) {
             throw new Failure(prefix + reason(e));
         }
@@ -440,16 +437,23 @@ final class AddonArchive implements AutoCloseable {
     // The first `limit` bytes of an entry, or all of it if shorter; null if it can't be read.
     private String readPrefix(ZipEntry entry, long limit) {
         byte[] bytes = new byte[(int) Math.min(limit, Integer.MAX_VALUE - 8)];
-        int got = 0;
+        int got;
         try (InputStream in = zip.getInputStream(entry)) {
-            int n;
-            while (got < bytes.length && (n = in.read(bytes, got, bytes.length - got)) > 0) {
-                got += n;
-            }
+            got = fill(in, bytes);
         } catch (IOException e) {
             return null;
         }
         return new String(bytes, 0, got, StandardCharsets.UTF_8);
+    }
+
+    // Reads until `bytes` is full or the stream ends: how many bytes it read.
+    private static int fill(InputStream in, byte[] bytes) throws IOException {
+        int got = 0;
+        int n;
+        while (got < bytes.length && (n = in.read(bytes, got, bytes.length - got)) > 0) {
+            got += n;
+        }
+        return got;
     }
 
     // The JDK's zip reader checks no entry's CRC; the game's does.

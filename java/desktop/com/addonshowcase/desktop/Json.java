@@ -226,10 +226,7 @@ final class Json {
             at++;
         }
         int digits = at;
-        while (at < text.length() && isDigit(text.charAt(at))) {
-            at++;
-        }
-        if (at == digits) {
+        if (!skipDigits()) {
             throw error("unexpected character");
         }
         if (text.charAt(digits) == '0' && at - digits > 1) {
@@ -237,11 +234,7 @@ final class Json {
         }
         if (at < text.length() && text.charAt(at) == '.') {
             at++;
-            int fraction = at;
-            while (at < text.length() && isDigit(text.charAt(at))) {
-                at++;
-            }
-            if (at == fraction) {
+            if (!skipDigits()) {
                 throw error("bad number");
             }
         }
@@ -250,11 +243,7 @@ final class Json {
             if (at < text.length() && (text.charAt(at) == '+' || text.charAt(at) == '-')) {
                 at++;
             }
-            int exponent = at;
-            while (at < text.length() && isDigit(text.charAt(at))) {
-                at++;
-            }
-            if (at == exponent) {
+            if (!skipDigits()) {
                 throw error("bad number");
             }
         }
@@ -265,7 +254,12 @@ final class Json {
         return value;
     }
 
-    private static boolean isDigit(char c) {
-        return c >= '0' && c <= '9';
+    // Whether there was at least one digit.
+    private boolean skipDigits() {
+        int start = at;
+        while (at < text.length() && text.charAt(at) >= '0' && text.charAt(at) <= '9') {
+            at++;
+        }
+        return at > start;
     }
 }
