@@ -40,6 +40,9 @@ inline std::vector<RefusedArchive> WriteRefusedArchives(const std::filesystem::p
     };
     WriteZip(dir / "nomanifest.mcaddon", {{"BP/readme.txt", "x"}});
     withManifest("notjson.mcaddon", "{ not json");
+    std::string signedEscape = Manifest("data");
+    signedEscape.insert(1, R"("note": "\u+041",)");
+    withManifest("signedescape.mcaddon", signedEscape);
     withManifest("nomodules.mcaddon",
                  R"({"header": {"uuid": ")" + std::string(kBpUuid) + R"("}, "modules": []})");
     withManifest("nouuid.mcaddon", R"({"header": {}, "modules": [{"type": "data"}]})");
@@ -92,6 +95,7 @@ inline std::vector<RefusedArchive> WriteRefusedArchives(const std::filesystem::p
         {"truncated.mcaddon", "is not an add-on archive"},
         {"nomanifest.mcaddon", "no pack manifest"},
         {"notjson.mcaddon", "BP/manifest.json is not a pack manifest"},
+        {"signedescape.mcaddon", "BP/manifest.json is not a pack manifest"},
         {"nomodules.mcaddon", "BP/manifest.json is not a pack manifest: no modules"},
         {"nouuid.mcaddon", "BP/manifest.json is not a pack manifest: header.uuid is not a UUID"},
         {"baduuid.mcaddon", "header.uuid is not a UUID"},

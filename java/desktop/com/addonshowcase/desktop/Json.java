@@ -207,12 +207,16 @@ final class Json {
                     if (at + 4 > text.length()) {
                         throw error("short \\u escape");
                     }
-                    try {
-                        out.append((char) Integer.parseInt(text.substring(at, at + 4), 16));
-                    } catch (NumberFormatException ex) {
-                        throw error("bad \\u escape");
+                    int unit = 0;
+                    for (int end = at + 4; at < end; ++at) {
+                        // Not Integer.parseInt: it takes a sign and any script's digits.
+                        int digit = hexDigit(text.charAt(at));
+                        if (digit < 0) {
+                            throw error("bad \\u escape");
+                        }
+                        unit = unit * 16 + digit;
                     }
-                    at += 4;
+                    out.append((char) unit);
                     break;
                 default:
                     throw error("bad escape");
@@ -261,5 +265,13 @@ final class Json {
             at++;
         }
         return at > start;
+    }
+
+    private static int hexDigit(char c) {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        char lower = Character.toLowerCase(c);
+        return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
     }
 }
