@@ -22,7 +22,6 @@
 #include "platform/engine/Scene.h"
 #include "platform/localization/Localization.h"
 #include "platform/localization/LocalizedBehaviour.h"
-#include "platform/script/Script.h"
 #include "platform/storage/TempDir.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -40,6 +39,7 @@
 #include "platform/ui/UiRuntime.h"
 #include "platform/ui/Utf8.h"
 #include "screens/SaveResultPopup.h"
+#include "support/AppScene.h"
 #include "support/AppScreen.h"
 
 namespace {
@@ -81,10 +81,8 @@ private:
     bool m_loaded = false;
 };
 
-const char* kContent[] = {"privacyPolicyScreen",  "mainMenuScreen",    "helpScreen",
-                          "languageSelectScreen", "disclaimerScreen",  "watchAdPopup",
-                          "descriptionScreen",    "screenshotsScreen", "installMinecraftPopup"};
-const char* kOverlays[] = {"loadingScreen", "savingScreen", "savingResult"};
+using testsupport::kContentScreens;
+using testsupport::kOverlayScreens;
 
 // The real scene on a headless screen, loaded but not started: nothing runs but layout and
 // drawing, and the test decides which screens show.
@@ -115,18 +113,15 @@ public:
 
     engine::Scene& Scene() { return engine.GetScene(); }
     engine::GameObject* Ref(const std::string& path) {
-        std::string error;
-        engine::GameObject* object = engine::ResolveScriptPath(Scene(), path, error);
-        EXPECT_NE(object, nullptr) << error;
-        return object;
+        return testsupport::SceneRef(Scene(), path);
     }
     engine::GameObject* Screen(const std::string& field) { return Ref("@WindowsManager." + field); }
 
     // Shows exactly these screens, each at its resting place, as the window manager leaves them.
     void Show(std::initializer_list<const char*> fields) {
-        for (const char* field : kContent)
+        for (const char* field : kContentScreens)
             SetShown(*Screen(field), false);
-        for (const char* field : kOverlays)
+        for (const char* field : kOverlayScreens)
             SetShown(*Screen(field), false);
         for (const char* field : fields) {
             engine::GameObject& screen = *Screen(field);
@@ -399,9 +394,9 @@ std::vector<State> EveryScreen() {
                    std::function<void(Look&)> extra = {}) {
         std::vector<const char*> list(fields);
         return [list, extra](Look& look) {
-            for (const char* field : kContent)
+            for (const char* field : kContentScreens)
                 Look::SetShown(*look.Screen(field), false);
-            for (const char* field : kOverlays)
+            for (const char* field : kOverlayScreens)
                 Look::SetShown(*look.Screen(field), false);
             for (const char* field : list) {
                 engine::GameObject& screen = *look.Screen(field);
@@ -642,7 +637,7 @@ TEST(SceneLook, NothingOfTheContentLiesUnderTheBanner) {
                     faults +=
                         where + "the native ad lies over " + button->GetGameObject().Path() + "\n";
             }
-            for (const char* field : kContent) {
+            for (const char* field : kContentScreens) {
                 look.Show({field});
                 look.ScrollShown(0);
                 const float bannerTop = ui::BottomBar::CoveredHeight();

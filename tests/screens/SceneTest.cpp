@@ -11,7 +11,6 @@
 #include "ScreensTestSupport.h"
 #include "core/StartMenu.h"
 #include "platform/localization/LocalizedBehaviour.h"
-#include "platform/script/Script.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextBase.h"
@@ -19,6 +18,7 @@
 #include "screens/LoadingTextAnimator.h"
 #include "screens/SafeZoneFilter.h"
 #include "screens/TweenController.h"
+#include "support/AppScene.h"
 
 namespace {
 
@@ -40,12 +40,8 @@ protected:
         ui::Screen::Set(m_width, m_height, m_dpi);
     }
 
-    // The object a reference field of a scene component points at, through the script's paths.
     engine::GameObject* Ref(const std::string& path) {
-        std::string error;
-        engine::GameObject* object = engine::ResolveScriptPath(app.GetScene(), path, error);
-        EXPECT_NE(object, nullptr) << error;
-        return object;
+        return testsupport::SceneRef(app.GetScene(), path);
     }
 
     engine::Engine app{std::make_unique<engine::FixedStepClock>(0.02)};
@@ -56,16 +52,14 @@ private:
     float m_dpi = 0;
 };
 
-const char* kContent[] = {"privacyPolicyScreen",  "mainMenuScreen",    "helpScreen",
-                          "languageSelectScreen", "disclaimerScreen",  "watchAdPopup",
-                          "descriptionScreen",    "screenshotsScreen", "installMinecraftPopup"};
-const char* kOverlays[] = {"loadingScreen", "savingScreen", "savingResult"};
+using testsupport::kContentScreens;
+using testsupport::kOverlayScreens;
 
 TEST_F(AppScene, TwelveDistinctScreenGroupsAllStartingHidden) {
     std::set<engine::GameObject*> seen;
-    for (const char* field : kContent)
+    for (const char* field : kContentScreens)
         seen.insert(Ref(std::string("@WindowsManager.") + field));
-    for (const char* field : kOverlays)
+    for (const char* field : kOverlayScreens)
         seen.insert(Ref(std::string("@WindowsManager.") + field));
     EXPECT_EQ(seen.size(), 12u);
     for (engine::GameObject* object : seen) {
@@ -80,7 +74,7 @@ TEST_F(AppScene, TheContentRootFollowsTheSafeAreaAndHoldsTheNineContentGroups) {
     engine::GameObject* root = Ref("@WindowsManager.mainMenuScreen")->Parent();
     ASSERT_NE(root, nullptr);
     EXPECT_NE(root->GetComponent<SafeZoneFilter>(), nullptr);
-    for (const char* field : kContent)
+    for (const char* field : kContentScreens)
         EXPECT_EQ(Ref(std::string("@WindowsManager.") + field)->Parent(), root) << field;
 }
 
