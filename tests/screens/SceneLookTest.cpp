@@ -118,7 +118,7 @@ public:
     engine::GameObject* Screen(const std::string& field) { return Ref("@WindowsManager." + field); }
 
     // Shows exactly these screens, each at its resting place, as the window manager leaves them.
-    void Show(std::initializer_list<const char*> fields) {
+    void Show(const std::vector<const char*>& fields) {
         for (const char* field : kContentScreens)
             SetShown(*Screen(field), false);
         for (const char* field : kOverlayScreens)
@@ -394,15 +394,7 @@ std::vector<State> EveryScreen() {
                    std::function<void(Look&)> extra = {}) {
         std::vector<const char*> list(fields);
         return [list, extra](Look& look) {
-            for (const char* field : kContentScreens)
-                Look::SetShown(*look.Screen(field), false);
-            for (const char* field : kOverlayScreens)
-                Look::SetShown(*look.Screen(field), false);
-            for (const char* field : list) {
-                engine::GameObject& screen = *look.Screen(field);
-                Look::SetShown(screen, true);
-                screen.Rect().anchoredPosition = {0, 0};
-            }
+            look.Show(list);
             if (extra)
                 extra(look);
         };
