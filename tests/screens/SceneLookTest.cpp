@@ -240,65 +240,62 @@ std::vector<TextContrast> MeasureTexts(const ui::UiFrame& frame, const Picture& 
     std::vector<TextContrast> found;
     const std::vector<Drawn> order = DrawOrder(frame);
     for (size_t at = 0; at < order.size(); ++at) {
-        {
-            const ui::DrawItem& item = *order[at].item;
-            auto* text = dynamic_cast<ui::TextBase*>(item.graphic);
-            const float alpha = item.groupAlpha * (text ? text->GetAlpha() : 0);
-            if (!text || alpha <= 0)
+        const ui::DrawItem& item = *order[at].item;
+        auto* text = dynamic_cast<ui::TextBase*>(item.graphic);
+        const float alpha = item.groupAlpha * (text ? text->GetAlpha() : 0);
+        if (!text || alpha <= 0)
+            continue;
+        // A glyph that something drawn later lies over (a popup's dim or panel) is not on
+        // the background it is measured against; the popup's own texts are.
+        auto covered = [&](ui::Vec2 p) {
+            for (size_t later = at + 1; later < order.size(); ++later) {
+                if (!dynamic_cast<ui::TextBase*>(order[later].item->graphic) &&
+                    order[later].screen.Contains(p))
+                    return true;
+            }
+            return false;
+        };
+        const render::Mesh& mesh = text->GetMesh();
+        float worst = 100;
+        for (int q = 0; q + 3 < mesh.VertexCount(); q += 4) {
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            int a = 0;
+            for (int k = 0; k < 4; ++k) {
+                const render::Vertex& v = mesh.GetVertex(q + k);
+                x0 = std::min(x0, (item.pivot.x + v.position.x) * item.scale);
+                x1 = std::max(x1, (item.pivot.x + v.position.x) * item.scale);
+                y0 = std::min(y0, (item.pivot.y + v.position.y) * item.scale);
+                y1 = std::max(y1, (item.pivot.y + v.position.y) * item.scale);
+                a = std::max<int>(a, v.color.a);
+            }
+            if (item.clipped) {
+                x0 = std::max(x0, item.clip.x * item.scale);
+                y0 = std::max(y0, item.clip.y * item.scale);
+                x1 = std::min(x1, item.clip.XMax() * item.scale);
+                y1 = std::min(y1, item.clip.YMax() * item.scale);
+            }
+            // Whole pixels inside the glyph's box, on the screen.
+            const int px0 = std::max(0, static_cast<int>(std::ceil(x0)));
+            const int py0 = std::max(0, static_cast<int>(std::ceil(y0)));
+            const int px1 = std::min(behind.Width(), static_cast<int>(std::floor(x1)));
+            const int py1 = std::min(behind.Height(), static_cast<int>(std::floor(y1)));
+            if (a == 0 || px1 - px0 < 2 || py1 - py0 < 2 || covered({(x0 + x1) / 2, (y0 + y1) / 2}))
                 continue;
-            // A glyph that something drawn later lies over (a popup's dim or panel) is not on
-            // the background it is measured against; the popup's own texts are.
-            auto covered = [&](ui::Vec2 p) {
-                for (size_t later = at + 1; later < order.size(); ++later) {
-                    if (!dynamic_cast<ui::TextBase*>(order[later].item->graphic) &&
-                        order[later].screen.Contains(p))
-                        return true;
-                }
-                return false;
-            };
-            const render::Mesh& mesh = text->GetMesh();
-            float worst = 100;
-            for (int q = 0; q + 3 < mesh.VertexCount(); q += 4) {
-                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-                int a = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const render::Vertex& v = mesh.GetVertex(q + k);
-                    x0 = std::min(x0, (item.pivot.x + v.position.x) * item.scale);
-                    x1 = std::max(x1, (item.pivot.x + v.position.x) * item.scale);
-                    y0 = std::min(y0, (item.pivot.y + v.position.y) * item.scale);
-                    y1 = std::max(y1, (item.pivot.y + v.position.y) * item.scale);
-                    a = std::max<int>(a, v.color.a);
-                }
-                if (item.clipped) {
-                    x0 = std::max(x0, item.clip.x * item.scale);
-                    y0 = std::max(y0, item.clip.y * item.scale);
-                    x1 = std::min(x1, item.clip.XMax() * item.scale);
-                    y1 = std::min(y1, item.clip.YMax() * item.scale);
-                }
-                // Whole pixels inside the glyph's box, on the screen.
-                const int px0 = std::max(0, static_cast<int>(std::ceil(x0)));
-                const int py0 = std::max(0, static_cast<int>(std::ceil(y0)));
-                const int px1 = std::min(behind.Width(), static_cast<int>(std::floor(x1)));
-                const int py1 = std::min(behind.Height(), static_cast<int>(std::floor(y1)));
-                if (a == 0 || px1 - px0 < 2 || py1 - py0 < 2 ||
-                    covered({(x0 + x1) / 2, (y0 + y1) / 2}))
-                    continue;
-                const render::Vertex& v = mesh.GetVertex(q);
-                const float ta = alpha * static_cast<float>(a) / 255.0f;
-                const Rgb color{v.color.r / 255.0f, v.color.g / 255.0f, v.color.b / 255.0f};
-                for (int y = py0; y < py1; ++y) {
-                    for (int x = px0; x < px1; ++x) {
-                        const Rgb back = behind.At(x, y);
-                        const Rgb shown{color.r * ta + back.r * (1 - ta),
-                                        color.g * ta + back.g * (1 - ta),
-                                        color.b * ta + back.b * (1 - ta)};
-                        worst = std::min(worst, Contrast(shown, back));
-                    }
+            const render::Vertex& v = mesh.GetVertex(q);
+            const float ta = alpha * static_cast<float>(a) / 255.0f;
+            const Rgb color{v.color.r / 255.0f, v.color.g / 255.0f, v.color.b / 255.0f};
+            for (int y = py0; y < py1; ++y) {
+                for (int x = px0; x < px1; ++x) {
+                    const Rgb back = behind.At(x, y);
+                    const Rgb shown{color.r * ta + back.r * (1 - ta),
+                                    color.g * ta + back.g * (1 - ta),
+                                    color.b * ta + back.b * (1 - ta)};
+                    worst = std::min(worst, Contrast(shown, back));
                 }
             }
-            if (worst < 100)
-                found.push_back({text->GetGameObject().Path(), text->GetText(), worst});
         }
+        if (worst < 100)
+            found.push_back({text->GetGameObject().Path(), text->GetText(), worst});
     }
     return found;
 }
