@@ -589,8 +589,6 @@ TEST(SceneLook, NoLabelLeavesOutALineOnAPhoneATallPhoneOrATablet) {
     EXPECT_EQ(faults, "");
 }
 
-}  // namespace
-
 // Screen pixels of an object's rectangle.
 ui::Rect OnScreen(const engine::GameObject& object) {
     ui::PlacedRect p = ui::Layout::Place(object);
@@ -749,3 +747,5 @@ TEST(SceneLook, ThePolicyTextFillsTheRoomOfItsRemovedButtons) {
     look.frontend->Ui().RunLayout();
     EXPECT_LE(OnScreen(*view->Viewport()).y, OnScreen(cancel).y);
 }
+
+}  // namespace
