@@ -517,6 +517,12 @@ std::vector<std::string> BrokenWords(ui::TextMeshLabel& label) {
     return broken;
 }
 
+// A phone, a tall phone and a tablet.
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{540, 960}, {1080, 2400}, {1536, 2048}};
+
 // Runs `check` on each laid-out, shown text-mesh label of the scene on a phone, a tall phone and a
 // tablet, in both languages; `where` names the screen size and language. `prepare`, if given, puts
 // the scene into further states, calling its argument after each (named by a suffix).
@@ -524,11 +530,8 @@ void ForEachShownLabel(
     const std::function<void(ui::TextMeshLabel&, const std::string& where)>& check,
     const std::function<void(Look&, const std::function<void(const std::string&)>&)>& prepare =
         nullptr) {
-    struct Size {
-        int w, h;
-    } sizes[] = {{540, 960}, {1080, 2400}, {1536, 2048}};
     int labels = 0;
-    for (const Size& size : sizes) {
+    for (const Size& size : kSizes) {
         for (const char* language : {"English", "Russian"}) {
             Look look(size.w, size.h, language);
             ASSERT_TRUE(look.ok);
@@ -599,11 +602,8 @@ ui::Rect OnScreen(const engine::GameObject& object) {
 // With the banner up, every button of every content screen and the end of every list, scrolled
 // down, lie above it.
 TEST(SceneLook, NothingOfTheContentLiesUnderTheBanner) {
-    struct Size {
-        int w, h;
-    } sizes[] = {{540, 960}, {1080, 2400}, {1536, 2048}};
     std::string faults;
-    for (const Size& size : sizes) {
+    for (const Size& size : kSizes) {
         for (const char* language : {"English", "Russian"}) {
             Look look(size.w, size.h, language);
             ASSERT_TRUE(look.ok);
