@@ -18,6 +18,7 @@
 #include "screens/LoadingTextAnimator.h"
 #include "screens/SafeZoneFilter.h"
 #include "screens/TweenController.h"
+#include "support/AppPhrases.h"
 #include "support/AppScene.h"
 
 namespace {
@@ -196,11 +197,7 @@ TEST_F(AppScene, TheNativeAdIsMarkedAndItsCallToActionIsUnlikeTheAppsButtons) {
 }
 
 TEST_F(AppScene, EveryLocalizedLabelHasItsPhraseInBothLanguages) {
-    localization::Localization::Clear();
-    std::string error;
-    ASSERT_TRUE(
-        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     int labels = 0;
     for (engine::Component* c : app.GetScene().AllComponents()) {
         auto* localized = dynamic_cast<localization::LocalizedBehaviour*>(c);
@@ -222,11 +219,7 @@ TEST_F(AppScene, EveryLocalizedLabelHasItsPhraseInBothLanguages) {
 
 // No on the offer installs nothing: the offer says so, and promises no install either way.
 TEST(AppTexts, TheOfferSaysThatNoInstallsNothing) {
-    localization::Localization::Clear();
-    std::string error;
-    ASSERT_TRUE(
-        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     struct Case {
         const char* language;
         const char* says;
@@ -243,11 +236,7 @@ TEST(AppTexts, TheOfferSaysThatNoInstallsNothing) {
 }
 
 TEST(AppTexts, EveryPhraseHasBothLanguagesAndTheCodesPhrasesExist) {
-    localization::Localization::Clear();
-    std::string error;
-    ASSERT_TRUE(
-        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     for (const char* language : {"English", "Russian"}) {
         for (const char* phrase : {"save_succ", "save_unsucc", "loading"}) {
             auto translation = localization::Localization::GetTranslation(phrase, language);
