@@ -565,11 +565,7 @@ public:
     // False once work on other threads outlived the wait: the frame did not run.
     [[nodiscard]] bool Frame() { return testsupport::RunSettledFrame(app.engine); }
     [[nodiscard]] bool RunFrames(int count) {
-        for (int i = 0; i < count; ++i) {
-            if (!Frame())
-                return false;
-        }
-        return true;
+        return testsupport::RunSettledFrames(app.engine, count);
     }
     [[nodiscard]] bool RunFor(double seconds) {
         return RunFrames(static_cast<int>(seconds / kStep + 0.5));

@@ -86,11 +86,7 @@ public:
     // False once work on other threads outlived the wait: the frame did not run.
     [[nodiscard]] bool Frame() { return testsupport::RunSettledFrame(app.engine); }
     [[nodiscard]] bool RunFor(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i) {
-            if (!Frame())
-                return false;
-        }
-        return true;
+        return testsupport::RunSettledFrames(app.engine, static_cast<int>(seconds / 0.02 + 0.5));
     }
 
     engine::GameObject* Ref(const std::string& path) {
