@@ -9,9 +9,12 @@ set -euo pipefail
 app="$1"
 src="$2"
 shift 2
+source "$(dirname "${BASH_SOURCE[0]}")/net_lib.bash"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-closed=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+closed_pid=""
+trap 'stop_helper "$closed_pid"; rm -rf "$work"' EXIT
+hold_closed_port
+closed=$closed_port
 jni=0
 for arg in "$@"; do [ "$arg" = jni ] && jni=1; done
 

@@ -4,6 +4,13 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/net_lib.bash"
 
+# A run that failed: says so with the app's log and removes its work folder.
+fail_run() {  # what status work
+    echo "$1 failed with status $2; its log:" >&2
+    cat "$3/log.jsonl" >&2
+    rm -rf "$3"
+}
+
 # Every picture the script names exists and is a PNG of the asked size: the start size, or the
 # size of the last resize before it. A window may keep the phone's shape inside a resized window,
 # so there the picture fills it in one direction and fits in the other.
@@ -50,12 +57,7 @@ run_tour() {  # app source out [launcher...] -- [app args...]
         --ads primary=nofill,secondary=nofill --log-file "$work/log.jsonl" \
         --script "$work/tour" "$@" || status=$?
     stop_helper "$closed_pid"
-    if [ "$status" -ne 0 ]; then
-        echo "tour failed with status $status; its log:" >&2
-        cat "$work/log.jsonl" >&2
-        rm -rf "$work"
-        return 1
-    fi
+    [ "$status" -eq 0 ] || { fail_run "tour" "$status" "$work"; return 1; }
     check_screenshots "$script" "$out" 540 960
     rm -rf "$work"
 }
@@ -112,12 +114,7 @@ run_install_tour() {  # app source out [launcher...] -- [app args...]
         --ads primary=nofill,secondary=nofill --log-file "$work/log.jsonl" \
         --script "$work/tour" "$@" || status=$?
     stop_helper "$site_pid"
-    if [ "$status" -ne 0 ]; then
-        echo "install tour failed with status $status; its log:" >&2
-        cat "$work/log.jsonl" >&2
-        rm -rf "$work"
-        return 1
-    fi
+    [ "$status" -eq 0 ] || { fail_run "install tour" "$status" "$work"; return 1; }
     check_screenshots "$script" "$out" 540 960
     rm -rf "$work"
 }
@@ -161,12 +158,7 @@ RUN
     local status=0
     "${launcher[@]}" bash "$work/run" || status=$?
     stop_helper "$closed_pid"
-    if [ "$status" -ne 0 ]; then
-        echo "$key in the window failed with status $status; its log:" >&2
-        cat "$work/log.jsonl" >&2
-        rm -rf "$work"
-        return 1
-    fi
+    [ "$status" -eq 0 ] || { fail_run "$key in the window" "$status" "$work"; return 1; }
     rm -rf "$work"
     echo "$key closes the description"
 }

@@ -4,6 +4,7 @@
 #include "backends/desktop/AddonArchive.h"
 #include "backends/desktop/AddonFiles.h"
 #include "platform/localization/Localization.h"
+#include "support/AppPhrases.h"
 
 namespace {
 
@@ -12,11 +13,7 @@ namespace fs = std::filesystem;
 // The add-on the app ships is called as the app calls it: both packs carry its title, in English
 // and in Russian, and the manual tells the user to turn on packs of that name.
 TEST(BundledAddon, ItsPacksCarryTheNameTheAppAndItsManualUse) {
-    std::string error;
-    localization::Localization::Clear();
-    ASSERT_TRUE(localization::Localization::LoadFolder(
-        (fs::path(ADDON_SOURCE_DIR) / "assets" / "localization").string(), error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     auto text = [](const char* phrase, const char* language) {
         auto found = localization::Localization::GetTranslation(phrase, language);
         return found ? found->text : std::string();

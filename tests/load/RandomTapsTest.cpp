@@ -58,6 +58,7 @@
 #include "platform/ui/UiFrame.h"
 #include "platform/ui/UiRuntime.h"
 #include "platform/web/LoopbackServer.h"
+#include "support/AppScene.h"
 #include "support/AppScreen.h"
 #include "support/Frames.h"
 
@@ -534,10 +535,7 @@ public:
             if (auto* button = dynamic_cast<ui::Button*>(c))
                 buttons.emplace_back(button);
         }
-        for (const char* field :
-             {"privacyPolicyScreen", "mainMenuScreen", "helpScreen", "languageSelectScreen",
-              "disclaimerScreen", "watchAdPopup", "descriptionScreen", "screenshotsScreen",
-              "installMinecraftPopup", "loadingScreen", "savingScreen", "savingResult"}) {
+        for (const char* field : testsupport::kScreenGroups) {
             engine::GameObject* group = engine::ResolveScriptPath(
                 app.Scene(), std::string("@WindowsManager.") + field, error);
             if (!group)
@@ -567,11 +565,7 @@ public:
     // False once work on other threads outlived the wait: the frame did not run.
     [[nodiscard]] bool Frame() { return testsupport::RunSettledFrame(app.engine); }
     [[nodiscard]] bool RunFrames(int count) {
-        for (int i = 0; i < count; ++i) {
-            if (!Frame())
-                return false;
-        }
-        return true;
+        return testsupport::RunSettledFrames(app.engine, count);
     }
     [[nodiscard]] bool RunFor(double seconds) {
         return RunFrames(static_cast<int>(seconds / kStep + 0.5));
@@ -719,12 +713,6 @@ public:
         return out.str();
     }
 
-    static bool InView(const engine::GameObject& object) {
-        ui::Vec2 centre;
-        return ui::Layout::ScreenCenter(object, centre) && centre.x >= 0 && centre.y >= 0 &&
-               centre.x < ui::Screen::Width() && centre.y < ui::Screen::Height();
-    }
-
     // Nothing under way: no slide or fade, no wait of the app, no ad, request or queued work.
     // The rest checks must then hold in the middle of a run as at its end.
     bool Quiet() {
@@ -758,7 +746,7 @@ public:
             auto* group = object->GetComponent<ui::ScreenGroup>();
             if (!group->BlocksInput())
                 continue;
-            if (ui::UiFrameBuilder::EffectiveAlpha(*object) < 1 || !InView(*object))
+            if (ui::UiFrameBuilder::EffectiveAlpha(*object) < 1 || !testsupport::InView(*object))
                 problems.push_back(name + " takes input without being fully in view");
         }
         std::set<std::string> screens;
@@ -777,11 +765,7 @@ public:
         if (screens.size() == 1 && !screens.begin()->empty()) {
             const std::string& up = *screens.begin();
             for (const auto& [name, object] : groups) {
-                if (name == up || !object->IsActiveInHierarchy() ||
-                    ui::UiFrameBuilder::EffectiveAlpha(*object) < 1 || !InView(*object))
-                    continue;
-                const engine::GameObject* pair[] = {object, groups[up]};
-                if (ui::UiFrameBuilder::Topmost(app.Scene(), pair) == object)
+                if (name != up && testsupport::SeenOver(app.Scene(), *object, *groups[up]))
                     problems.push_back(name + " is seen over " + up + ", which takes input");
             }
         }

@@ -14,7 +14,6 @@
 #include "install/InstallTestSupport.h"
 #include "platform/engine/Log.h"
 #include "platform/localization/Localization.h"
-#include "platform/script/Script.h"
 #include "platform/ui/Frontend.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Screen.h"
@@ -23,16 +22,11 @@
 #include "platform/ui/UiRuntime.h"
 #include "platform/web/LoopbackServer.h"
 #include "screens/WindowsManager.h"
+#include "support/AppScene.h"
 #include "support/AppScreen.h"
 #include "support/Frames.h"
 
 namespace {
-
-// The window manager's twelve screen groups, by field name.
-const char* const kGroups[] = {"privacyPolicyScreen",  "mainMenuScreen",    "helpScreen",
-                               "languageSelectScreen", "disclaimerScreen",  "watchAdPopup",
-                               "descriptionScreen",    "screenshotsScreen", "installMinecraftPopup",
-                               "loadingScreen",        "savingScreen",      "savingResult"};
 
 class AppRun {
 public:
@@ -92,18 +86,11 @@ public:
     // False once work on other threads outlived the wait: the frame did not run.
     [[nodiscard]] bool Frame() { return testsupport::RunSettledFrame(app.engine); }
     [[nodiscard]] bool RunFor(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i) {
-            if (!Frame())
-                return false;
-        }
-        return true;
+        return testsupport::RunSettledFrames(app.engine, static_cast<int>(seconds / 0.02 + 0.5));
     }
 
     engine::GameObject* Ref(const std::string& path) {
-        std::string error;
-        engine::GameObject* object = engine::ResolveScriptPath(app.Scene(), path, error);
-        EXPECT_NE(object, nullptr) << error;
-        return object;
+        return testsupport::SceneRef(app.Scene(), path);
     }
     engine::GameObject* Group(const std::string& field) { return Ref("@WindowsManager." + field); }
     ui::EventSystem& Events() { return frontend->Ui().Events(); }
@@ -119,7 +106,7 @@ public:
     // The groups a tap can reach now.
     std::vector<std::string> TakingInput() {
         std::vector<std::string> found;
-        for (const char* field : kGroups) {
+        for (const char* field : testsupport::kScreenGroups) {
             if (Events().TakesInput(*Group(field)))
                 found.emplace_back(field);
         }
@@ -128,15 +115,8 @@ public:
     // A group fully seen and in view that is drawn over `field`'s group, or "".
     std::string SeenAbove(const std::string& field) {
         engine::GameObject* target = Group(field);
-        for (const char* other : kGroups) {
-            engine::GameObject* g = Group(other);
-            ui::Vec2 c;
-            if (g == target || !g->IsActiveInHierarchy() ||
-                ui::UiFrameBuilder::EffectiveAlpha(*g) < 1 || !ui::Layout::ScreenCenter(*g, c) ||
-                c.x < 0 || c.y < 0 || c.x >= ui::Screen::Width() || c.y >= ui::Screen::Height())
-                continue;
-            const engine::GameObject* pair[] = {g, target};
-            if (ui::UiFrameBuilder::Topmost(app.Scene(), pair) == g)
+        for (const char* other : testsupport::kScreenGroups) {
+            if (testsupport::SeenOver(app.Scene(), *Group(other), *target))
                 return other;
         }
         return "";

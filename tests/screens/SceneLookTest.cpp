@@ -22,7 +22,6 @@
 #include "platform/engine/Scene.h"
 #include "platform/localization/Localization.h"
 #include "platform/localization/LocalizedBehaviour.h"
-#include "platform/script/Script.h"
 #include "platform/storage/TempDir.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -40,6 +39,7 @@
 #include "platform/ui/UiRuntime.h"
 #include "platform/ui/Utf8.h"
 #include "screens/SaveResultPopup.h"
+#include "support/AppScene.h"
 #include "support/AppScreen.h"
 
 namespace {
@@ -81,10 +81,8 @@ private:
     bool m_loaded = false;
 };
 
-const char* kContent[] = {"privacyPolicyScreen",  "mainMenuScreen",    "helpScreen",
-                          "languageSelectScreen", "disclaimerScreen",  "watchAdPopup",
-                          "descriptionScreen",    "screenshotsScreen", "installMinecraftPopup"};
-const char* kOverlays[] = {"loadingScreen", "savingScreen", "savingResult"};
+using testsupport::kContentScreens;
+using testsupport::kOverlayScreens;
 
 // The real scene on a headless screen, loaded but not started: nothing runs but layout and
 // drawing, and the test decides which screens show.
@@ -115,18 +113,15 @@ public:
 
     engine::Scene& Scene() { return engine.GetScene(); }
     engine::GameObject* Ref(const std::string& path) {
-        std::string error;
-        engine::GameObject* object = engine::ResolveScriptPath(Scene(), path, error);
-        EXPECT_NE(object, nullptr) << error;
-        return object;
+        return testsupport::SceneRef(Scene(), path);
     }
     engine::GameObject* Screen(const std::string& field) { return Ref("@WindowsManager." + field); }
 
     // Shows exactly these screens, each at its resting place, as the window manager leaves them.
-    void Show(std::initializer_list<const char*> fields) {
-        for (const char* field : kContent)
+    void Show(const std::vector<const char*>& fields) {
+        for (const char* field : kContentScreens)
             SetShown(*Screen(field), false);
-        for (const char* field : kOverlays)
+        for (const char* field : kOverlayScreens)
             SetShown(*Screen(field), false);
         for (const char* field : fields) {
             engine::GameObject& screen = *Screen(field);
@@ -245,65 +240,62 @@ std::vector<TextContrast> MeasureTexts(const ui::UiFrame& frame, const Picture& 
     std::vector<TextContrast> found;
     const std::vector<Drawn> order = DrawOrder(frame);
     for (size_t at = 0; at < order.size(); ++at) {
-        {
-            const ui::DrawItem& item = *order[at].item;
-            auto* text = dynamic_cast<ui::TextBase*>(item.graphic);
-            const float alpha = item.groupAlpha * (text ? text->GetAlpha() : 0);
-            if (!text || alpha <= 0)
+        const ui::DrawItem& item = *order[at].item;
+        auto* text = dynamic_cast<ui::TextBase*>(item.graphic);
+        const float alpha = item.groupAlpha * (text ? text->GetAlpha() : 0);
+        if (!text || alpha <= 0)
+            continue;
+        // A glyph that something drawn later lies over (a popup's dim or panel) is not on
+        // the background it is measured against; the popup's own texts are.
+        auto covered = [&](ui::Vec2 p) {
+            for (size_t later = at + 1; later < order.size(); ++later) {
+                if (!dynamic_cast<ui::TextBase*>(order[later].item->graphic) &&
+                    order[later].screen.Contains(p))
+                    return true;
+            }
+            return false;
+        };
+        const render::Mesh& mesh = text->GetMesh();
+        float worst = 100;
+        for (int q = 0; q + 3 < mesh.VertexCount(); q += 4) {
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            int a = 0;
+            for (int k = 0; k < 4; ++k) {
+                const render::Vertex& v = mesh.GetVertex(q + k);
+                x0 = std::min(x0, (item.pivot.x + v.position.x) * item.scale);
+                x1 = std::max(x1, (item.pivot.x + v.position.x) * item.scale);
+                y0 = std::min(y0, (item.pivot.y + v.position.y) * item.scale);
+                y1 = std::max(y1, (item.pivot.y + v.position.y) * item.scale);
+                a = std::max<int>(a, v.color.a);
+            }
+            if (item.clipped) {
+                x0 = std::max(x0, item.clip.x * item.scale);
+                y0 = std::max(y0, item.clip.y * item.scale);
+                x1 = std::min(x1, item.clip.XMax() * item.scale);
+                y1 = std::min(y1, item.clip.YMax() * item.scale);
+            }
+            // Whole pixels inside the glyph's box, on the screen.
+            const int px0 = std::max(0, static_cast<int>(std::ceil(x0)));
+            const int py0 = std::max(0, static_cast<int>(std::ceil(y0)));
+            const int px1 = std::min(behind.Width(), static_cast<int>(std::floor(x1)));
+            const int py1 = std::min(behind.Height(), static_cast<int>(std::floor(y1)));
+            if (a == 0 || px1 - px0 < 2 || py1 - py0 < 2 || covered({(x0 + x1) / 2, (y0 + y1) / 2}))
                 continue;
-            // A glyph that something drawn later lies over (a popup's dim or panel) is not on
-            // the background it is measured against; the popup's own texts are.
-            auto covered = [&](ui::Vec2 p) {
-                for (size_t later = at + 1; later < order.size(); ++later) {
-                    if (!dynamic_cast<ui::TextBase*>(order[later].item->graphic) &&
-                        order[later].screen.Contains(p))
-                        return true;
-                }
-                return false;
-            };
-            const render::Mesh& mesh = text->GetMesh();
-            float worst = 100;
-            for (int q = 0; q + 3 < mesh.VertexCount(); q += 4) {
-                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-                int a = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const render::Vertex& v = mesh.GetVertex(q + k);
-                    x0 = std::min(x0, (item.pivot.x + v.position.x) * item.scale);
-                    x1 = std::max(x1, (item.pivot.x + v.position.x) * item.scale);
-                    y0 = std::min(y0, (item.pivot.y + v.position.y) * item.scale);
-                    y1 = std::max(y1, (item.pivot.y + v.position.y) * item.scale);
-                    a = std::max<int>(a, v.color.a);
-                }
-                if (item.clipped) {
-                    x0 = std::max(x0, item.clip.x * item.scale);
-                    y0 = std::max(y0, item.clip.y * item.scale);
-                    x1 = std::min(x1, item.clip.XMax() * item.scale);
-                    y1 = std::min(y1, item.clip.YMax() * item.scale);
-                }
-                // Whole pixels inside the glyph's box, on the screen.
-                const int px0 = std::max(0, static_cast<int>(std::ceil(x0)));
-                const int py0 = std::max(0, static_cast<int>(std::ceil(y0)));
-                const int px1 = std::min(behind.Width(), static_cast<int>(std::floor(x1)));
-                const int py1 = std::min(behind.Height(), static_cast<int>(std::floor(y1)));
-                if (a == 0 || px1 - px0 < 2 || py1 - py0 < 2 ||
-                    covered({(x0 + x1) / 2, (y0 + y1) / 2}))
-                    continue;
-                const render::Vertex& v = mesh.GetVertex(q);
-                const float ta = alpha * static_cast<float>(a) / 255.0f;
-                const Rgb color{v.color.r / 255.0f, v.color.g / 255.0f, v.color.b / 255.0f};
-                for (int y = py0; y < py1; ++y) {
-                    for (int x = px0; x < px1; ++x) {
-                        const Rgb back = behind.At(x, y);
-                        const Rgb shown{color.r * ta + back.r * (1 - ta),
-                                        color.g * ta + back.g * (1 - ta),
-                                        color.b * ta + back.b * (1 - ta)};
-                        worst = std::min(worst, Contrast(shown, back));
-                    }
+            const render::Vertex& v = mesh.GetVertex(q);
+            const float ta = alpha * static_cast<float>(a) / 255.0f;
+            const Rgb color{v.color.r / 255.0f, v.color.g / 255.0f, v.color.b / 255.0f};
+            for (int y = py0; y < py1; ++y) {
+                for (int x = px0; x < px1; ++x) {
+                    const Rgb back = behind.At(x, y);
+                    const Rgb shown{color.r * ta + back.r * (1 - ta),
+                                    color.g * ta + back.g * (1 - ta),
+                                    color.b * ta + back.b * (1 - ta)};
+                    worst = std::min(worst, Contrast(shown, back));
                 }
             }
-            if (worst < 100)
-                found.push_back({text->GetGameObject().Path(), text->GetText(), worst});
         }
+        if (worst < 100)
+            found.push_back({text->GetGameObject().Path(), text->GetText(), worst});
     }
     return found;
 }
@@ -399,15 +391,7 @@ std::vector<State> EveryScreen() {
                    std::function<void(Look&)> extra = {}) {
         std::vector<const char*> list(fields);
         return [list, extra](Look& look) {
-            for (const char* field : kContent)
-                Look::SetShown(*look.Screen(field), false);
-            for (const char* field : kOverlays)
-                Look::SetShown(*look.Screen(field), false);
-            for (const char* field : list) {
-                engine::GameObject& screen = *look.Screen(field);
-                Look::SetShown(screen, true);
-                screen.Rect().anchoredPosition = {0, 0};
-            }
+            look.Show(list);
             if (extra)
                 extra(look);
         };
@@ -533,6 +517,12 @@ std::vector<std::string> BrokenWords(ui::TextMeshLabel& label) {
     return broken;
 }
 
+// A phone, a tall phone and a tablet.
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{540, 960}, {1080, 2400}, {1536, 2048}};
+
 // Runs `check` on each laid-out, shown text-mesh label of the scene on a phone, a tall phone and a
 // tablet, in both languages; `where` names the screen size and language. `prepare`, if given, puts
 // the scene into further states, calling its argument after each (named by a suffix).
@@ -540,11 +530,8 @@ void ForEachShownLabel(
     const std::function<void(ui::TextMeshLabel&, const std::string& where)>& check,
     const std::function<void(Look&, const std::function<void(const std::string&)>&)>& prepare =
         nullptr) {
-    struct Size {
-        int w, h;
-    } sizes[] = {{540, 960}, {1080, 2400}, {1536, 2048}};
     int labels = 0;
-    for (const Size& size : sizes) {
+    for (const Size& size : kSizes) {
         for (const char* language : {"English", "Russian"}) {
             Look look(size.w, size.h, language);
             ASSERT_TRUE(look.ok);
@@ -605,8 +592,6 @@ TEST(SceneLook, NoLabelLeavesOutALineOnAPhoneATallPhoneOrATablet) {
     EXPECT_EQ(faults, "");
 }
 
-}  // namespace
-
 // Screen pixels of an object's rectangle.
 ui::Rect OnScreen(const engine::GameObject& object) {
     ui::PlacedRect p = ui::Layout::Place(object);
@@ -617,11 +602,8 @@ ui::Rect OnScreen(const engine::GameObject& object) {
 // With the banner up, every button of every content screen and the end of every list, scrolled
 // down, lie above it.
 TEST(SceneLook, NothingOfTheContentLiesUnderTheBanner) {
-    struct Size {
-        int w, h;
-    } sizes[] = {{540, 960}, {1080, 2400}, {1536, 2048}};
     std::string faults;
-    for (const Size& size : sizes) {
+    for (const Size& size : kSizes) {
         for (const char* language : {"English", "Russian"}) {
             Look look(size.w, size.h, language);
             ASSERT_TRUE(look.ok);
@@ -642,7 +624,7 @@ TEST(SceneLook, NothingOfTheContentLiesUnderTheBanner) {
                     faults +=
                         where + "the native ad lies over " + button->GetGameObject().Path() + "\n";
             }
-            for (const char* field : kContent) {
+            for (const char* field : kContentScreens) {
                 look.Show({field});
                 look.ScrollShown(0);
                 const float bannerTop = ui::BottomBar::CoveredHeight();
@@ -765,3 +747,5 @@ TEST(SceneLook, ThePolicyTextFillsTheRoomOfItsRemovedButtons) {
     look.frontend->Ui().RunLayout();
     EXPECT_LE(OnScreen(*view->Viewport()).y, OnScreen(cancel).y);
 }
+
+}  // namespace

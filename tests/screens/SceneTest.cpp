@@ -11,7 +11,6 @@
 #include "ScreensTestSupport.h"
 #include "core/StartMenu.h"
 #include "platform/localization/LocalizedBehaviour.h"
-#include "platform/script/Script.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextBase.h"
@@ -19,6 +18,8 @@
 #include "screens/LoadingTextAnimator.h"
 #include "screens/SafeZoneFilter.h"
 #include "screens/TweenController.h"
+#include "support/AppPhrases.h"
+#include "support/AppScene.h"
 
 namespace {
 
@@ -40,12 +41,8 @@ protected:
         ui::Screen::Set(m_width, m_height, m_dpi);
     }
 
-    // The object a reference field of a scene component points at, through the script's paths.
     engine::GameObject* Ref(const std::string& path) {
-        std::string error;
-        engine::GameObject* object = engine::ResolveScriptPath(app.GetScene(), path, error);
-        EXPECT_NE(object, nullptr) << error;
-        return object;
+        return testsupport::SceneRef(app.GetScene(), path);
     }
 
     engine::Engine app{std::make_unique<engine::FixedStepClock>(0.02)};
@@ -56,16 +53,14 @@ private:
     float m_dpi = 0;
 };
 
-const char* kContent[] = {"privacyPolicyScreen",  "mainMenuScreen",    "helpScreen",
-                          "languageSelectScreen", "disclaimerScreen",  "watchAdPopup",
-                          "descriptionScreen",    "screenshotsScreen", "installMinecraftPopup"};
-const char* kOverlays[] = {"loadingScreen", "savingScreen", "savingResult"};
+using testsupport::kContentScreens;
+using testsupport::kOverlayScreens;
 
 TEST_F(AppScene, TwelveDistinctScreenGroupsAllStartingHidden) {
     std::set<engine::GameObject*> seen;
-    for (const char* field : kContent)
+    for (const char* field : kContentScreens)
         seen.insert(Ref(std::string("@WindowsManager.") + field));
-    for (const char* field : kOverlays)
+    for (const char* field : kOverlayScreens)
         seen.insert(Ref(std::string("@WindowsManager.") + field));
     EXPECT_EQ(seen.size(), 12u);
     for (engine::GameObject* object : seen) {
@@ -80,7 +75,7 @@ TEST_F(AppScene, TheContentRootFollowsTheSafeAreaAndHoldsTheNineContentGroups) {
     engine::GameObject* root = Ref("@WindowsManager.mainMenuScreen")->Parent();
     ASSERT_NE(root, nullptr);
     EXPECT_NE(root->GetComponent<SafeZoneFilter>(), nullptr);
-    for (const char* field : kContent)
+    for (const char* field : kContentScreens)
         EXPECT_EQ(Ref(std::string("@WindowsManager.") + field)->Parent(), root) << field;
 }
 
@@ -202,11 +197,7 @@ TEST_F(AppScene, TheNativeAdIsMarkedAndItsCallToActionIsUnlikeTheAppsButtons) {
 }
 
 TEST_F(AppScene, EveryLocalizedLabelHasItsPhraseInBothLanguages) {
-    localization::Localization::Clear();
-    std::string error;
-    ASSERT_TRUE(
-        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     int labels = 0;
     for (engine::Component* c : app.GetScene().AllComponents()) {
         auto* localized = dynamic_cast<localization::LocalizedBehaviour*>(c);
@@ -228,11 +219,7 @@ TEST_F(AppScene, EveryLocalizedLabelHasItsPhraseInBothLanguages) {
 
 // No on the offer installs nothing: the offer says so, and promises no install either way.
 TEST(AppTexts, TheOfferSaysThatNoInstallsNothing) {
-    localization::Localization::Clear();
-    std::string error;
-    ASSERT_TRUE(
-        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     struct Case {
         const char* language;
         const char* says;
@@ -249,11 +236,7 @@ TEST(AppTexts, TheOfferSaysThatNoInstallsNothing) {
 }
 
 TEST(AppTexts, EveryPhraseHasBothLanguagesAndTheCodesPhrasesExist) {
-    localization::Localization::Clear();
-    std::string error;
-    ASSERT_TRUE(
-        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     for (const char* language : {"English", "Russian"}) {
         for (const char* phrase : {"save_succ", "save_unsucc", "loading"}) {
             auto translation = localization::Localization::GetTranslation(phrase, language);

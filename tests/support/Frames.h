@@ -46,6 +46,16 @@ inline bool RunFramesUntil(engine::Engine& engine, const std::function<bool()>& 
     return true;
 }
 
+// `count` settled frames; false once one of them could not run, and the rest are not run.
+[[nodiscard]] inline bool RunSettledFrames(engine::Engine& engine, int count,
+                                           double seconds = kWaitSeconds) {
+    for (int i = 0; i < count; ++i) {
+        if (!RunSettledFrame(engine, seconds))
+            return false;
+    }
+    return true;
+}
+
 // Runs frames until no work is left on other threads and `frames` frames in a row have run with
 // none: everything that work brought has then reached the main thread, and work a frame started
 // in that time, at once or after a wait in game time (a second at the fixtures' 0.02 s step),

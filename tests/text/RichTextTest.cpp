@@ -627,13 +627,6 @@ std::vector<TagRead> ReadTags(std::u32string_view text) {
     return tags;
 }
 
-std::string Utf8(std::u32string_view text) {
-    std::string out;
-    for (char32_t c : text)
-        ui::AppendUtf8(out, c);
-    return out;
-}
-
 // Random markup on a label large enough for every line: what the label made of it must agree
 // with the hand reading, and its mesh with what the generator draws of the output text.
 TEST_F(RichTextFixture, RandomMarkupAgreesWithAReadingByHandAndWithTheMesh) {
@@ -689,17 +682,17 @@ TEST_F(RichTextFixture, RandomMarkupAgreesWithAReadingByHandAndWithTheMesh) {
             const size_t first = static_cast<size_t>(start / 4);
             const size_t last = static_cast<size_t>((end + 1) / 4);
             ASSERT_TRUE(cursor + 12 <= first && last + 8 <= out.size()) << k;
-            ASSERT_EQ(Utf8(out.substr(first - 12, 12)), "<color=blue>") << k;
-            ASSERT_EQ(Utf8(out.substr(last, 8)), "</color>") << k;
+            ASSERT_EQ(ui::EncodeUtf8(out.substr(first - 12, 12)), "<color=blue>") << k;
+            ASSERT_EQ(ui::EncodeUtf8(out.substr(last, 8)), "</color>") << k;
             const std::u32string shown = out.substr(first, last - first);
-            ASSERT_EQ(infos[k].name, Utf8(links[k].name)) << k;
-            ASSERT_EQ(Utf8(shown), Utf8(links[k].shown)) << k;
+            ASSERT_EQ(infos[k].name, ui::EncodeUtf8(links[k].name)) << k;
+            ASSERT_EQ(ui::EncodeUtf8(shown), ui::EncodeUtf8(links[k].shown)) << k;
             back += out.substr(cursor, first - 12 - cursor) + U"<a href=" + links[k].name + U">" +
                     shown + U"</a>";
             cursor = last + 8;
         }
         back += out.substr(cursor);
-        ASSERT_EQ(Utf8(back), text);
+        ASSERT_EQ(ui::EncodeUtf8(back), text);
 
         // Images: one per tag the reading can process, its vertex the tag's first character's.
         std::vector<int> vertices;

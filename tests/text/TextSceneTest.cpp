@@ -13,6 +13,7 @@
 #include "platform/ui/Layout.h"
 #include "platform/ui/TextMeshLabel.h"
 #include "platform/ui/UiTestSupport.h"
+#include "support/AppPhrases.h"
 #include "text/LocalizedText.h"
 #include "text/MultipleLinkChecker.h"
 #include "text/RichText.h"
@@ -30,10 +31,7 @@ constexpr const char* kPolicy = "Canvas/Safe/Policy/Scroll/Text";
 struct TextScene : uitest::UiFixture {
     void SetUp() override {
         ui::Resources::SetAssetsDir(ADDON_SOURCE_DIR "/assets");
-        Localization::Clear();
-        std::string error;
-        ASSERT_TRUE(Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
-            << error;
+        ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
         Localization::SetCurrentLanguage("English");
         auto loaded = Scene().LoadFromFile(ADDON_SOURCE_DIR "/assets/scene.json");
         ASSERT_TRUE(loaded.ok) << loaded.error;
