@@ -195,9 +195,7 @@ TEST(FilesAtomicFailureTest, UnwritableFolderKeepsOldContent) {
 
 // A file-size limit makes the write fail half way, for root too. It runs in a child process so
 // the limit cannot leak into other tests.
-TEST(FilesAtomicFailureDeathTest, FailedWriteRemovesTheTempFile) {
-    TempDir dir;
-    WriteText(dir / "data", "old");
+void ExpectFailsHalfWayUnderASizeLimit(Writer write, const fs::path& path) {
     EXPECT_EXIT(
         {
             ::signal(SIGXFSZ, SIG_IGN);
@@ -206,10 +204,16 @@ TEST(FilesAtomicFailureDeathTest, FailedWriteRemovesTheTempFile) {
             limit.rlim_cur = 4096;
             ::setrlimit(RLIMIT_FSIZE, &limit);
             std::error_code error;
-            bool written = Files::WriteAllBytesAtomic(dir / "data", Pattern(64 * 1024, 1), &error);
+            bool written = write(path, Pattern(64 * 1024, 1), &error);
             std::_Exit(!written && error == std::errc::file_too_large ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FilesAtomicFailureDeathTest, FailedWriteRemovesTheTempFile) {
+    TempDir dir;
+    WriteText(dir / "data", "old");
+    ExpectFailsHalfWayUnderASizeLimit(&Files::WriteAllBytesAtomic, dir / "data");
     EXPECT_EQ(ReadText(dir / "data"), "old");
     EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{"data"});
 }
@@ -219,18 +223,7 @@ TEST(FilesAtomicFailureDeathTest, FailedWriteRemovesTheTempFile) {
 TEST(FilesInPlaceFailureDeathTest, AFailedWriteRemovesOnlyTheFileItTruncated) {
     TempDir dir;
     WriteText(dir / "shot", "old");
-    EXPECT_EXIT(
-        {
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = 4096;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            std::error_code error;
-            bool written = Files::WriteAllBytes(dir / "shot", Pattern(64 * 1024, 1), &error);
-            std::_Exit(!written && error == std::errc::file_too_large ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectFailsHalfWayUnderASizeLimit(&Files::WriteAllBytes, dir / "shot");
     EXPECT_FALSE(fs::exists(dir / "shot"));
 
     std::error_code error;
