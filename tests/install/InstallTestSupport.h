@@ -33,7 +33,7 @@ namespace installtest {
 namespace fs = std::filesystem;
 
 inline constexpr const char* kAddonName = "glimmer-caves.mcaddon";
-inline const fs::path kBundledAddon = fs::path(ADDON_SOURCE_DIR) / "assets" / "addons" / kAddonName;
+inline const fs::path kBundledAddon = fs::path(ADDON_BUNDLED_ASSETS) / "addons" / kAddonName;
 // Where the game keeps the bundled add-on's two packs: it knows them by their manifests' uuids.
 inline const fs::path kBundledBehaviourPack =
     fs::path("behavior_packs") / "a73274ac-730a-496a-a29b-b4467d0b2fcb";

@@ -99,7 +99,7 @@ public:
         EXPECT_NE(frontend, nullptr) << error;
         if (!frontend)
             return;
-        auto loaded = Scene().LoadFromFile(ADDON_SOURCE_DIR "/assets/scene.json");
+        auto loaded = Scene().LoadFromFile(ADDON_BUNDLED_ASSETS "/scene.json");
         EXPECT_TRUE(loaded.ok) << loaded.error;
         ok = loaded.ok;
     }

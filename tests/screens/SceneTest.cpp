@@ -31,7 +31,7 @@ protected:
         m_dpi = ui::Screen::Dpi();
         ui::Screen::Set(1080, 1920, 400);
         ui::Screen::ResetSafeArea();
-        auto loaded = app.GetScene().LoadFromFile(ADDON_SOURCE_DIR "/assets/scene.json");
+        auto loaded = app.GetScene().LoadFromFile(ADDON_BUNDLED_ASSETS "/scene.json");
         ASSERT_TRUE(loaded.ok) << loaded.error;
         windows = app.GetScene().FindComponent<WindowsManager>();
         ASSERT_NE(windows, nullptr);

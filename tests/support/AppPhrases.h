@@ -14,7 +14,7 @@ inline void LoadAppPhrases() {
     localization::Localization::Clear();
     std::string error;
     ASSERT_TRUE(
-        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
+        localization::Localization::LoadFolder(ADDON_BUNDLED_ASSETS "/localization", error))
         << error;
 }
 
