@@ -60,7 +60,7 @@ std::optional<AppInfo> ReadAppInfo(const fs::path& assetsDir, std::string& error
     const auto& version = doc.contains("version") ? doc["version"] : nlohmann::json();
     info.versionName = textAt(version, "name");
     if (version.is_object() && version.contains("code") && version["code"].is_number_integer() &&
-        version["code"].get<std::int64_t>() > 0 && version["code"].get<std::int64_t>() < (1 << 31))
+        version["code"].get<std::int64_t>() > 0 && version["code"].get<std::int64_t>() <= 2100000000)
         info.versionCode = version["code"].get<int>();
     info.icon = textAt(doc, "icon");
     if (!IsReverseDns(info.id) || info.nameEn.empty() || info.nameRu.empty() ||

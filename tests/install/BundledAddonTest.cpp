@@ -38,7 +38,7 @@ TEST(BundledAddon, ItsPacksCarryTheNameTheAppAndItsManualUse) {
             << russian;
     }
     for (const char* language : {"English", "Russian"}) {
-        EXPECT_NE(text("help_text", language).find(text("addon_title", language)),
+        EXPECT_NE(text("help_rich", language).find(text("addon_title", language)),
                   std::string::npos)
             << language << " manual";
     }

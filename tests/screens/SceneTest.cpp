@@ -280,9 +280,7 @@ TEST(AppTexts, TheRussianTextsReadAsReviewed) {
     ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     const std::pair<const char*, const char*> cases[] = {
         {"help_rich", "включите «Мерцающие пещеры» в обоих разделах"},
-        {"help_text", "включите «Мерцающие пещеры» в обоих разделах"},
         {"help_rich", "Аддон будет сохранён прямо в папку игры"},
-        {"help_text", "Аддон будет сохранён прямо в папку игры"},
         {"policy_links", "прежде чем приложение передаст его игре"},
         {"policy_text", "прежде чем приложение передаст его игре"},
         {"save_unsucc", "установлен и на устройстве хватает места, и повторите попытку"},
