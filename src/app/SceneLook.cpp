@@ -789,11 +789,75 @@ std::vector<LayoutProblem> CheckPhrases(engine::Scene& scene) {
     return problems;
 }
 
+std::vector<LayoutProblem> CheckPictures(SceneLook& look) {
+    std::vector<LayoutProblem> problems;
+    std::vector<std::pair<ui::Image*, const char*>> pictures;
+    engine::GameObject* menu = look.Screen("mainMenuScreen");
+    engine::GameObject* shots = look.Screen("screenshotsScreen");
+    for (engine::Component* c : look.Scene().AllComponents()) {
+        auto* image = dynamic_cast<ui::Image*>(c);
+        if (!image || !image->IsActiveAndEnabled() || !image->GetSprite().IsValid())
+            continue;
+        engine::GameObject& o = image->GetGameObject();
+        if (menu && o.Parent() == menu) {
+            pictures.emplace_back(image, "main menu");
+        } else if (shots) {
+            auto* view = shots->GetComponentInChildren<ui::ScrollView>();
+            if (view && view->Content() && o.Parent() == view->Content())
+                pictures.emplace_back(image, "screenshots");
+        }
+    }
+    look.RunLayout();
+    for (auto [image, screen] : pictures) {
+        const ui::Sprite& sprite = image->GetSprite();
+        const float w = sprite.rect.width, h = sprite.rect.height;
+        const ui::Rect drawn = OnScreen(image->GetGameObject());
+        if (w <= 0 || h <= 0 || drawn.width <= 0 || drawn.height <= 0)
+            continue;
+        const std::string where = look.Where() + ", " + screen;
+        const std::string name = image->GetGameObject().Path() + " (" + sprite.name + ", " +
+                                 std::to_string(static_cast<int>(w)) + "x" +
+                                 std::to_string(static_cast<int>(h)) + ")";
+        const float shape = (w / h) / (drawn.width / drawn.height);
+        float shown = std::min(drawn.width / w, drawn.height / h);
+        if (std::fabs(shape - 1) > 0.02f) {
+            char slot[32];
+            std::snprintf(slot, sizeof slot, "%.2f:1",
+                          static_cast<double>(drawn.width / drawn.height));
+            if (image->PreserveAspect() && std::string_view(screen) == "main menu") {
+                // The cover's place changes shape with the screen; fitted is how it is meant.
+            } else if (image->PreserveAspect()) {
+                problems.push_back({where,
+                                    name + " is fitted inside its " + slot +
+                                        " place with bars beside it: give it that shape to fill it",
+                                    true});
+            } else {
+                problems.push_back({where, name + " is drawn squeezed into a " + slot +
+                                               " place: give it that shape"});
+                shown = std::max(drawn.width / w, drawn.height / h);
+            }
+        }
+        if (shown > 1.5f)
+            problems.push_back(
+                {where,
+                 name + " is drawn " + std::to_string(static_cast<int>(shown * 100)) +
+                     "% of its size and looks blurred: give it at least " +
+                     std::to_string(static_cast<int>(std::ceil(w * shown))) + "x" +
+                     std::to_string(static_cast<int>(std::ceil(h * shown))) + " pixels",
+                 true});
+    }
+    return problems;
+}
+
 std::vector<LayoutProblem> CheckLayout(const LayoutCheckOptions& options) {
     std::vector<LayoutProblem> problems;
+    // A fault seen alike at several sizes or in both languages is told once.
+    std::set<std::string> told;
     auto add = [&](std::vector<LayoutProblem> more) {
-        problems.insert(problems.end(), std::make_move_iterator(more.begin()),
-                        std::make_move_iterator(more.end()));
+        for (LayoutProblem& p : more) {
+            if (told.insert(p.what).second)
+                problems.push_back(std::move(p));
+        }
     };
     bool phrasesChecked = false;
     for (const ScreenSize& size : options.sizes) {
@@ -817,6 +881,7 @@ std::vector<LayoutProblem> CheckLayout(const LayoutCheckOptions& options) {
             add(CheckOverlaps(look));
             add(CheckAboveBanner(look));
             add(CheckReadable(look));
+            add(CheckPictures(look));
         }
     }
     return problems;

@@ -189,10 +189,12 @@ size_t LeftOutCharacters(ui::TextMeshLabel& label);
 // Screen pixels of an object's rectangle.
 ui::Rect OnScreen(const engine::GameObject& object);
 
-// One fault the layout checks found: where (size, language, screen, object) and what to do.
+// One fault the layout checks found: where (size, language, screen, object) and what to do. A
+// warning is a fault the publisher may mean (a picture fitted with bars).
 struct LayoutProblem {
     std::string where;
     std::string what;
+    bool warning = false;
 };
 
 // Each check on its own, for the scene laid out at `look`'s size and language.
@@ -201,6 +203,8 @@ std::vector<LayoutProblem> CheckWholeLabels(SceneLook& look);   // cut off, brok
 std::vector<LayoutProblem> CheckOverlaps(SceneLook& look);      // texts over texts
 std::vector<LayoutProblem> CheckAboveBanner(SceneLook& look);   // content under the banner
 std::vector<LayoutProblem> CheckPhrases(engine::Scene& scene);  // every phrase in each language
+// The cover and the screenshots: drawn in their own shape, and not much larger than they are.
+std::vector<LayoutProblem> CheckPictures(SceneLook& look);
 
 struct LayoutCheckOptions {
     std::string assetsDir;

@@ -53,10 +53,12 @@ struct Look : look::SceneLook {
     }
 };
 
-std::string Lines(const std::vector<look::LayoutProblem>& problems) {
+std::string Lines(const std::vector<look::LayoutProblem>& problems, bool warnings = false) {
     std::string all;
-    for (const look::LayoutProblem& p : problems)
-        all += p.where + ": " + p.what + "\n";
+    for (const look::LayoutProblem& p : problems) {
+        if (p.warning == warnings)
+            all += p.where + ": " + p.what + "\n";
+    }
     return all;
 }
 
@@ -140,6 +142,10 @@ TEST(SceneLook, EachPlantedFaultIsReportedWithWhereAndWhatToDo) {
          {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=200"},
          "Canvas/Safe/MainMenu/Title and Canvas/Safe/MainMenu/Subtitle",
          "lie over each other"},
+        {"a screenshot of another shape than its place",
+         {"Canvas/Safe/Screenshots/Scroll/Content/Shot1:Image.sprite=images/addon_cover.png"},
+         "Canvas/Safe/Screenshots/Scroll/Content/Shot1",
+         "is drawn squeezed"},
         {"a misspelt phrase",
          {"Canvas/Safe/MainMenu/Subtitle:LocalizedTextMesh.phrase=no_such_phrase"},
          "Canvas/Safe/MainMenu/Subtitle shows 'no_such_phrase'",
