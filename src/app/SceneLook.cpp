@@ -267,11 +267,10 @@ std::vector<State> EveryScreen() {
             return true;
         };
     };
-    auto result = [](const char* phrase) {
-        return [phrase](SceneLook& l) {
-            auto t = localization::Localization::GetTranslation(phrase);
-            if (engine::GameObject* o = l.Ref("@SaveResultPopup.resultText"))
-                o->GetComponent<ui::TextMeshLabel>()->SetText(t ? t->text : phrase);
+    auto result = [](SaveStatus status) {
+        return [status](SceneLook& l) {
+            if (auto* popup = l.Screen("savingResult")->GetComponent<SaveResultPopup>())
+                popup->SetSavingResultText(status);
         };
     };
     auto scrolledDown = [](SceneLook& l) { l.ScrollShown(0); };
@@ -310,8 +309,8 @@ std::vector<State> EveryScreen() {
                       caption->SetText((t ? t->text : "loading") + "...");
               })},
         {"saving", over({"mainMenuScreen", "savingScreen"})},
-        {"saved", over({"mainMenuScreen", "savingResult"}, result("save_succ"))},
-        {"not saved", over({"mainMenuScreen", "savingResult"}, result("save_unsucc"))},
+        {"saved", over({"mainMenuScreen", "savingResult"}, result(SaveStatus::Successful))},
+        {"not saved", over({"mainMenuScreen", "savingResult"}, result(SaveStatus::Unsuccessful))},
         {"a test ad", over({"mainMenuScreen"}, [](SceneLook& l) { l.ShowTestAd(); })},
     };
 }
