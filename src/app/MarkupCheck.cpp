@@ -113,6 +113,16 @@ Tag Classify(std::u32string_view content) {
     return tag;
 }
 
+bool IsLetter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+
+bool LooksLikeTag(std::u32string_view content) {
+    if (!content.empty() && content[0] == U'/')
+        content.remove_prefix(1);
+    return !content.empty() && IsLetter(content[0]);
+}
+
 std::string Named(std::u32string_view name) {
     return "<" + ui::EncodeUtf8(name) + ">";
 }
@@ -199,16 +209,15 @@ std::vector<TextIssue> CheckMarkup(std::string_view text, const MarkupLimits& li
                             Named(tag.name) + " before it");
                 } else if (open.back().name != tag.name) {
                     add(line, tagColumn, true,
-                        "</" + ui::EncodeUtf8(tag.name) + "> closes " + Named(open.back().name) +
-                            " of " + std::to_string(open.back().line) + ":" +
-                            std::to_string(open.back().column) +
-                            ": close tags in the reverse "
-                            "order of opening");
-                    // Resynchronise on the nearest matching open tag, if any.
+                        "</" + ui::EncodeUtf8(tag.name) + "> comes while " +
+                            Named(open.back().name) + " of " + std::to_string(open.back().line) +
+                            ":" + std::to_string(open.back().column) +
+                            " is open: close tags in the reverse order of opening");
+                    // Take it as closing the nearest matching tag, so one slip is one finding.
                     auto it = std::find_if(open.rbegin(), open.rend(),
                                            [&](const Open& o) { return o.name == tag.name; });
                     if (it != open.rend())
-                        open.erase(std::next(it).base(), open.end());
+                        open.erase(std::next(it).base());
                 } else {
                     open.pop_back();
                 }
@@ -218,13 +227,18 @@ std::vector<TextIssue> CheckMarkup(std::string_view text, const MarkupLimits& li
             case Kind::Bad:
                 add(line, tagColumn, true,
                     Named(tag.name) + " " + tag.problem + "; as it is, the tag shows as text");
+                // Its closing tag is then no second finding.
+                if (open.size() < limits.maxDepth)
+                    open.push_back({tag.name, line, tagColumn});
                 break;
             case Kind::Unknown:
+                // Only what reads as a tag: "<blink>", "</x>", not "< b and c >".
+                if (!LooksLikeTag(content))
+                    break;
                 add(line, tagColumn, false,
                     "<" + ui::EncodeUtf8(content) +
                         "> is not a tag the labels know and shows as text: if it is meant as one, "
-                        "use "
-                        "<b>, <i>, <color=…>, <size=…> or <a href=…>");
+                        "use <b>, <i>, <color=…>, <size=…> or <a href=…>");
                 break;
         }
         column += static_cast<int>(close - i + 1);
