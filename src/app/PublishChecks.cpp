@@ -136,26 +136,6 @@ void CheckTextFile(const fs::path& file, const std::string& shownAs, const std::
     }
 }
 
-bool IsReverseDns(std::string_view id) {
-    if (id.size() > 255)
-        return false;
-    int parts = 0;
-    size_t start = 0;
-    while (start <= id.size()) {
-        const size_t end = std::min(id.find('.', start), id.size());
-        const std::string_view part = id.substr(start, end - start);
-        if (part.empty() || !std::isalpha(static_cast<unsigned char>(part[0])))
-            return false;
-        for (char c : part) {
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-                return false;
-        }
-        ++parts;
-        start = end + 1;
-    }
-    return parts >= 2;
-}
-
 bool IsSampleAdKey(std::string_view value) {
     // The scene's own samples: every default key ends so, and the secondary network's sample
     // game id.

@@ -34,10 +34,6 @@ void CheckPictureFile(const std::filesystem::path& file, const std::string& wher
 void CheckTextFile(const std::filesystem::path& file, const std::string& shownAs,
                    const std::string& where, Report& report);
 
-// "com.example.app": two or more dot-separated parts of letters, digits and '_', each starting
-// with a letter; what a store and the phone take as an app's id.
-bool IsReverseDns(std::string_view id);
-
 // The ad keys a published app must not keep: the scene's samples, which earn nothing.
 bool IsSampleAdKey(std::string_view value);
 

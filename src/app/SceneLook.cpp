@@ -274,6 +274,15 @@ std::vector<State> EveryScreen() {
         };
     };
     auto scrolledDown = [](SceneLook& l) { l.ScrollShown(0); };
+    // The loading popup's caption with all its dots, as its animation ends a round.
+    auto caption = [](const char* phrase) {
+        return [phrase](SceneLook& l) {
+            auto t = localization::Localization::GetTranslation(phrase);
+            if (auto* label =
+                    l.Screen("loadingScreen")->GetComponentInChildren<ui::TextMeshLabel>())
+                label->SetText((t ? t->text : phrase) + std::string("..."));
+        };
+    };
     return {
         {"policy at start", over({"privacyPolicyScreen"})},
         {"policy scrolled down", over({"privacyPolicyScreen"}, scrolledDown)},
@@ -300,14 +309,9 @@ std::vector<State> EveryScreen() {
         {"language", over({"mainMenuScreen", "languageSelectScreen"})},
         {"offer", over({"mainMenuScreen", "watchAdPopup"})},
         {"install the game", over({"mainMenuScreen", "installMinecraftPopup"})},
-        {"loading",
-         over({"mainMenuScreen", "loadingScreen"},
-              [](SceneLook& l) {
-                  auto t = localization::Localization::GetTranslation("loading");
-                  if (auto* caption =
-                          l.Screen("loadingScreen")->GetComponentInChildren<ui::TextMeshLabel>())
-                      caption->SetText((t ? t->text : "loading") + "...");
-              })},
+        {"loading", over({"mainMenuScreen", "loadingScreen"}, caption("loading"))},
+        {"checking the connection",
+         over({"mainMenuScreen", "loadingScreen"}, caption("checking_connection"))},
         {"saving", over({"mainMenuScreen", "savingScreen"})},
         {"saved", over({"mainMenuScreen", "savingResult"}, result(SaveStatus::Successful))},
         {"not saved", over({"mainMenuScreen", "savingResult"}, result(SaveStatus::Unsuccessful))},

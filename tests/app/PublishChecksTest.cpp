@@ -123,12 +123,14 @@ TEST(PublishPictures, EachPictureIsAPngOfItsRolesSizeAndShape) {
          "f: warning: 'strip.png' is 1000x400, longer than 2:1, which stores refuse: crop it\n"},
         {"photo.png", [](auto& p) { addontest::WriteFile(p, "\xFF\xD8\xFF\xE0rest"); },
          PictureRole::Cover, "f: error: 'photo.png' is a JPEG file: save it as PNG\n"},
-        {"web.png", [](auto& p) { addontest::WriteFile(p, std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)); },
+        {"web.png",
+         [](auto& p) { addontest::WriteFile(p, std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)); },
          PictureRole::Cover, "f: error: 'web.png' is a WebP file: save it as PNG\n"},
         {"text.png", [](auto& p) { addontest::WriteFile(p, "not a picture"); }, PictureRole::Cover,
          "f: error: 'text.png' is not a picture the app reads: save it as "
          "PNG\n"},
-        {"cut.png", [](auto& p) { addontest::WriteFile(p, std::string("\x89PNG\r\n\x1a\n\0\0", 10)); },
+        {"cut.png",
+         [](auto& p) { addontest::WriteFile(p, std::string("\x89PNG\r\n\x1a\n\0\0", 10)); },
          PictureRole::Cover, "f: error: 'cut.png' is not a PNG the app reads ("},
         {"missing.png", nullptr, PictureRole::Cover,
          "f: error: 'missing.png' is missing: put the picture there or fix the path\n"},
@@ -165,12 +167,7 @@ TEST(PublishTexts, AMistakeIsPlacedInItsFileAndAnEmptyOrMissingTextIsOneError) {
               "path\n");
 }
 
-TEST(PublishIdentity, AppIdsAreReverseDnsAndTheScenesSampleAdKeysAreRefused) {
-    for (const char* id : {"com.example.caves", "org.a_b.c1", "a.b"})
-        EXPECT_TRUE(publish::IsReverseDns(id)) << id;
-    for (const char* id : {"", "caves", "com..caves", "com.example.", ".com.example",
-                           "com.1example", "com.exa-mple", "com.example caves"})
-        EXPECT_FALSE(publish::IsReverseDns(id)) << id;
+TEST(PublishIdentity, TheScenesSampleAdKeysAreRefused) {
     for (const char* key : {"showcase-banner-default", "5108263"})
         EXPECT_TRUE(publish::IsSampleAdKey(key)) << key;
     for (const char* key : {"ca-app-pub-1111/2222", "5108264", "default"})

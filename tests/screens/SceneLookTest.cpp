@@ -202,13 +202,19 @@ TEST(SceneLook, PopupDimsCoverTheScreenOutsideTheSafeArea) {
 
 // The loading word stays in the middle of its panel while its dots count up, in both languages.
 TEST(SceneLook, TheLoadingWordIsCentredWhateverItsDots) {
-    for (const char* language : {"English", "Russian"}) {
+    for (const auto& [language, phrase] :
+         {std::pair{"English", "loading"}, std::pair{"Russian", "loading"},
+          std::pair{"English", "checking_connection"},
+          std::pair{"Russian", "checking_connection"}}) {
+        SCOPED_TRACE(std::string(language) + " " + phrase);
         Look look(540, 960, language);
         ASSERT_TRUE(look.IsLoaded());
         engine::GameObject& loading = *look.Screen("loadingScreen");
         auto* caption = loading.GetComponentInChildren<ui::TextMeshLabel>();
         const ui::Rect panel = OnScreen(*caption->GetGameObject().Parent());
-        const std::string word = localization::Localization::GetTranslation("loading")->text;
+        auto translation = localization::Localization::GetTranslation(phrase);
+        ASSERT_TRUE(translation);
+        const std::string word = translation->text;
         for (const char* dots : {"", ".", "..", "..."}) {
             caption->SetText(word + dots);
             look.RunLayout();
@@ -219,6 +225,10 @@ TEST(SceneLook, TheLoadingWordIsCentredWhateverItsDots) {
             const float left = (placed.pivotPoint.x + chars.front().box.x) * placed.scale;
             const float right = (placed.pivotPoint.x + chars[last].box.XMax()) * placed.scale;
             EXPECT_NEAR((left + right) / 2, panel.Center().x, 1) << language << " '" << dots << "'";
+            EXPECT_EQ(caption->CachedTextGenerator().Lines().size(), 1u) << "'" << dots << "'";
+            // The dots too keep clear of the panel's edge.
+            const float end = (placed.pivotPoint.x + chars.back().box.XMax()) * placed.scale;
+            EXPECT_LE(end, panel.XMax() - panel.width * 0.04f) << "'" << dots << "'";
         }
     }
 }

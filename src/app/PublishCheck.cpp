@@ -59,7 +59,8 @@ Siblings ReadSiblings(const fs::path& folder) {
         if (!entry.is_directory(entryError) || fs::equivalent(entry.path(), self, entryError))
             continue;
         const fs::path config = entry.path() / showcase::kConfigFileName;
-        auto bytes = engine::Files::ReadAllBytes(config, nullptr, showcase::ShowcaseLimits{}.configBytes);
+        auto bytes =
+            engine::Files::ReadAllBytes(config, nullptr, showcase::ShowcaseLimits{}.configBytes);
         if (!bytes)
             continue;
         auto parsed = showcase::ParseConfig(engine::Files::AsText(*bytes));
@@ -67,8 +68,7 @@ Siblings ReadSiblings(const fs::path& folder) {
             continue;
         const std::string name = "'" + entry.path().filename().string() + "'";
         siblings.byAppId.emplace(parsed.config->app.id, name);
-        for (const std::string& uuid :
-             ArchiveUuids(entry.path() / parsed.config->addon.archive))
+        for (const std::string& uuid : ArchiveUuids(entry.path() / parsed.config->addon.archive))
             siblings.byUuid.emplace(uuid, name);
     }
     return siblings;
