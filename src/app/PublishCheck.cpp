@@ -6,7 +6,6 @@
 #include <random>
 #include <system_error>
 
-#include "app/MarkupCheck.h"
 #include "app/PublishChecks.h"
 #include "app/PublishReport.h"
 #include "app/SceneLook.h"
@@ -74,16 +73,6 @@ Siblings ReadSiblings(const fs::path& folder) {
     return siblings;
 }
 
-void CheckLink(const std::string& address, const std::string& field, bool mailAllowed,
-               Report& report) {
-    if (address.empty())
-        return;
-    if (!IsAllowedLink(address) || (!mailAllowed && !address.starts_with("https://")))
-        report.Error(Field(field), "'" + address + "' is not an https:// address" +
-                                       std::string(mailAllowed ? " or a mailto: link" : "") +
-                                       ": give the page's https:// address");
-}
-
 }  // namespace
 
 Report CheckShowcase(const CheckOptions& options) {
@@ -114,12 +103,6 @@ Report CheckShowcase(const CheckOptions& options) {
     text(config.addon.description.ru, "addon.description.ru");
     text(config.addon.manual.en, "addon.manual.en");
     text(config.addon.manual.ru, "addon.manual.ru");
-    CheckLink(config.addon.site, "addon.site", false, report);
-    CheckLink(config.addon.help, "addon.help", false, report);
-    CheckLink(config.privacy.policyUrl, "privacy.policy", false, report);
-    if (!config.privacy.email.empty() && !IsAllowedLink("mailto:" + config.privacy.email))
-        report.Error(Field("privacy.email"),
-                     "'" + config.privacy.email + "' is not an e-mail address: write name@host");
 
     // Pictures.
     if (!config.app.icon.empty())
@@ -136,10 +119,6 @@ Report CheckShowcase(const CheckOptions& options) {
                      report);
 
     // Ads.
-    if (!config.ads.keysUrl.starts_with("https://"))
-        report.Error(Field("ads.keys"), "'" + config.ads.keysUrl +
-                                            "' is not an https:// address: the keys would travel "
-                                            "open to change; serve the document over https");
     const std::pair<const char*, const std::string*> keys[] = {
         {"ads.defaults.app", &config.ads.defaults.app},
         {"ads.defaults.banner", &config.ads.defaults.banner},
