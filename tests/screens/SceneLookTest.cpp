@@ -434,16 +434,16 @@ std::vector<State> EveryScreen() {
                          })},
         {"saving", over({"mainMenuScreen", "savingScreen"})},
         {"saved", over({"mainMenuScreen", "savingResult"},
-                       [phrase](Look& l) {
-                           l.Ref("@SaveResultPopup.resultText")
-                               ->GetComponent<ui::TextMeshLabel>()
-                               ->SetText(phrase("save_succ"));
+                       [](Look& l) {
+                           l.Screen("savingResult")
+                               ->GetComponent<SaveResultPopup>()
+                               ->SetSavingResultText(SaveStatus::Successful);
                        })},
         {"not saved", over({"mainMenuScreen", "savingResult"},
-                           [phrase](Look& l) {
-                               l.Ref("@SaveResultPopup.resultText")
-                                   ->GetComponent<ui::TextMeshLabel>()
-                                   ->SetText(phrase("save_unsucc"));
+                           [](Look& l) {
+                               l.Screen("savingResult")
+                                   ->GetComponent<SaveResultPopup>()
+                                   ->SetSavingResultText(SaveStatus::Unsuccessful);
                            })},
         {"a test ad", over({"mainMenuScreen"},
                            [](Look& l) {
@@ -746,6 +746,53 @@ TEST(SceneLook, ThePolicyTextFillsTheRoomOfItsRemovedButtons) {
     cancel.SetActive(false);
     look.frontend->Ui().RunLayout();
     EXPECT_LE(OnScreen(*view->Viewport()).y, OnScreen(cancel).y);
+}
+
+// Success and failure read apart before a word of them is read: each draws its own mark, in a
+// colour of its own (green for success, red for failure), on the popup.
+TEST(SceneLook, TheResultPopupDrawsSuccessAndFailureInAMarkAndAColourOfTheirOwn) {
+    Look look(540, 960, "English");
+    ASSERT_TRUE(look.ok);
+    look.Show({"mainMenuScreen", "savingResult"});
+    auto* popup = look.Screen("savingResult")->GetComponent<SaveResultPopup>();
+    const engine::GameObject* panel = look.Ref("@SaveResultPopup.resultText")->Parent();
+    struct Counts {
+        int green = 0, red = 0;
+    };
+    auto draw = [&](SaveStatus status) {
+        popup->SetSavingResultText(status);
+        look.frontend->Ui().RunLayout();
+        auto picture = look.DrawBehindTexts();
+        Counts counts;
+        if (!picture)
+            return counts;
+        // Above the popup's button, whose colour is the app's and the same either way.
+        const ui::Rect r = OnScreen(*panel);
+        const float above = OnScreen(*look.Ref("@SaveResultPopup.closeButton")).YMax();
+        for (int y = int(above) + 1; y < int(r.YMax()); ++y) {
+            for (int x = int(r.x); x < int(r.XMax()); ++x) {
+                const Rgb c = picture->At(x, y);
+                counts.green += c.g > c.r + 0.3f && c.g > c.b + 0.2f;
+                counts.red += c.r > c.g + 0.3f && c.r > c.b + 0.3f;
+            }
+        }
+        return counts;
+    };
+    const Counts success = draw(SaveStatus::Successful);
+    const Counts failure = draw(SaveStatus::Unsuccessful);
+    // A mark of a few hundred pixels at least, in one colour only.
+    EXPECT_GT(success.green, 400);
+    EXPECT_EQ(success.red, 0);
+    EXPECT_GT(failure.red, 400);
+    EXPECT_EQ(failure.green, 0);
+    // And not the same shape tinted: the marks' sprites differ.
+    popup->SetSavingResultText(SaveStatus::Successful);
+    auto* mark = look.Ref("@SaveResultPopup.resultMark")->GetComponent<ui::Image>();
+    const render::Texture* successMark = mark->MainTexture();
+    popup->SetSavingResultText(SaveStatus::Unsuccessful);
+    EXPECT_NE(successMark, nullptr);
+    EXPECT_NE(mark->MainTexture(), nullptr);
+    EXPECT_NE(mark->MainTexture(), successMark);
 }
 
 }  // namespace
