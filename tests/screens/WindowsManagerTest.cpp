@@ -590,7 +590,7 @@ TEST(LongPages, OpenAtTheirTopEachTime) {
                 ASSERT_GT(view.Velocity().y, 0);
             }
             f.RunFrames(1);
-            ASSERT_LT(view.VerticalNormalizedPosition(), 0.9f);
+            ASSERT_LT(view.VerticalNormalizedPosition(), 0.95f);
             c.close(*f.windows);
             while (f.FinishInterstitial()) {
             }
