@@ -432,18 +432,24 @@ std::vector<State> EveryScreen() {
                                  ->GetComponentInChildren<ui::TextMeshLabel>()
                                  ->SetText(phrase("loading") + "...");
                          })},
+        {"checking the connection", over({"mainMenuScreen", "loadingScreen"},
+                                         [phrase](Look& l) {
+                                             l.Screen("loadingScreen")
+                                                 ->GetComponentInChildren<ui::TextMeshLabel>()
+                                                 ->SetText(phrase("checking_connection") + "...");
+                                         })},
         {"saving", over({"mainMenuScreen", "savingScreen"})},
         {"saved", over({"mainMenuScreen", "savingResult"},
-                       [phrase](Look& l) {
-                           l.Ref("@SaveResultPopup.resultText")
-                               ->GetComponent<ui::TextMeshLabel>()
-                               ->SetText(phrase("save_succ"));
+                       [](Look& l) {
+                           l.Screen("savingResult")
+                               ->GetComponent<SaveResultPopup>()
+                               ->SetSavingResultText(SaveStatus::Successful);
                        })},
         {"not saved", over({"mainMenuScreen", "savingResult"},
-                           [phrase](Look& l) {
-                               l.Ref("@SaveResultPopup.resultText")
-                                   ->GetComponent<ui::TextMeshLabel>()
-                                   ->SetText(phrase("save_unsucc"));
+                           [](Look& l) {
+                               l.Screen("savingResult")
+                                   ->GetComponent<SaveResultPopup>()
+                                   ->SetSavingResultText(SaveStatus::Unsuccessful);
                            })},
         {"a test ad", over({"mainMenuScreen"},
                            [](Look& l) {
@@ -676,15 +682,22 @@ TEST(SceneLook, PopupDimsCoverTheScreenOutsideTheSafeArea) {
     }
 }
 
-// The loading word stays in the middle of its panel while its dots count up, in both languages.
+// The loading words (the ad step's and the connection check's) stay whole on one line in the
+// middle of their panel while their dots count up, in both languages.
 TEST(SceneLook, TheLoadingWordIsCentredWhateverItsDots) {
-    for (const char* language : {"English", "Russian"}) {
+    for (const auto& [language, phrase] :
+         {std::pair{"English", "loading"}, std::pair{"Russian", "loading"},
+          std::pair{"English", "checking_connection"},
+          std::pair{"Russian", "checking_connection"}}) {
+        SCOPED_TRACE(std::string(language) + " " + phrase);
         Look look(540, 960, language);
         ASSERT_TRUE(look.ok);
         engine::GameObject& loading = *look.Screen("loadingScreen");
         auto* caption = loading.GetComponentInChildren<ui::TextMeshLabel>();
         const ui::Rect panel = OnScreen(*caption->GetGameObject().Parent());
-        const std::string word = localization::Localization::GetTranslation("loading")->text;
+        auto translation = localization::Localization::GetTranslation(phrase);
+        ASSERT_TRUE(translation);
+        const std::string word = translation->text;
         for (const char* dots : {"", ".", "..", "..."}) {
             caption->SetText(word + dots);
             look.frontend->Ui().RunLayout();
@@ -695,6 +708,10 @@ TEST(SceneLook, TheLoadingWordIsCentredWhateverItsDots) {
             const float left = (placed.pivotPoint.x + chars.front().box.x) * placed.scale;
             const float right = (placed.pivotPoint.x + chars[last].box.XMax()) * placed.scale;
             EXPECT_NEAR((left + right) / 2, panel.Center().x, 1) << language << " '" << dots << "'";
+            EXPECT_EQ(caption->CachedTextGenerator().Lines().size(), 1u) << "'" << dots << "'";
+            // The dots too keep clear of the panel's edge.
+            const float end = (placed.pivotPoint.x + chars.back().box.XMax()) * placed.scale;
+            EXPECT_LE(end, panel.XMax() - panel.width * 0.04f) << "'" << dots << "'";
         }
     }
 }
@@ -746,6 +763,53 @@ TEST(SceneLook, ThePolicyTextFillsTheRoomOfItsRemovedButtons) {
     cancel.SetActive(false);
     look.frontend->Ui().RunLayout();
     EXPECT_LE(OnScreen(*view->Viewport()).y, OnScreen(cancel).y);
+}
+
+// Success and failure read apart before a word of them is read: each draws its own mark, in a
+// colour of its own (green for success, red for failure), on the popup.
+TEST(SceneLook, TheResultPopupDrawsSuccessAndFailureInAMarkAndAColourOfTheirOwn) {
+    Look look(540, 960, "English");
+    ASSERT_TRUE(look.ok);
+    look.Show({"mainMenuScreen", "savingResult"});
+    auto* popup = look.Screen("savingResult")->GetComponent<SaveResultPopup>();
+    const engine::GameObject* panel = look.Ref("@SaveResultPopup.resultText")->Parent();
+    struct Counts {
+        int green = 0, red = 0;
+    };
+    auto draw = [&](SaveStatus status) {
+        popup->SetSavingResultText(status);
+        look.frontend->Ui().RunLayout();
+        auto picture = look.DrawBehindTexts();
+        Counts counts;
+        if (!picture)
+            return counts;
+        // Above the popup's button, whose colour is the app's and the same either way.
+        const ui::Rect r = OnScreen(*panel);
+        const float above = OnScreen(*look.Ref("@SaveResultPopup.closeButton")).YMax();
+        for (int y = int(above) + 1; y < int(r.YMax()); ++y) {
+            for (int x = int(r.x); x < int(r.XMax()); ++x) {
+                const Rgb c = picture->At(x, y);
+                counts.green += c.g > c.r + 0.3f && c.g > c.b + 0.2f;
+                counts.red += c.r > c.g + 0.3f && c.r > c.b + 0.3f;
+            }
+        }
+        return counts;
+    };
+    const Counts success = draw(SaveStatus::Successful);
+    const Counts failure = draw(SaveStatus::Unsuccessful);
+    // A mark of a few hundred pixels at least, in one colour only.
+    EXPECT_GT(success.green, 400);
+    EXPECT_EQ(success.red, 0);
+    EXPECT_GT(failure.red, 400);
+    EXPECT_EQ(failure.green, 0);
+    // And not the same shape tinted: the marks' sprites differ.
+    popup->SetSavingResultText(SaveStatus::Successful);
+    auto* mark = look.Ref("@SaveResultPopup.resultMark")->GetComponent<ui::Image>();
+    const render::Texture* successMark = mark->MainTexture();
+    popup->SetSavingResultText(SaveStatus::Unsuccessful);
+    EXPECT_NE(successMark, nullptr);
+    EXPECT_NE(mark->MainTexture(), nullptr);
+    EXPECT_NE(mark->MainTexture(), successMark);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ struct Job {
     bool encoded = false;    // Content-Length then counts encoded bytes, not the body we keep
     bool bodyStarted = false;
     bool tooLarge = false;
+    bool sinkFailed = false;
+    std::size_t received = 0;  // of the body, whether kept here or in the sink
     // The stall clock runs only once connected; reaching the server is the connect timeout's job.
     bool connected = false;
     Clock::time_point started = Clock::now();
@@ -103,10 +105,16 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     Job& job = *static_cast<Job*>(user);
     const std::size_t bytes = size * count;
     const std::size_t limit = job.transfer->Limits().maxBodyBytes;
+    BodySink* sink = job.transfer->Sink();
     job.lastActivity = Clock::now();
     if (!job.bodyStarted) {
         job.bodyStarted = true;
         job.body.clear();
+        if (sink && job.received > 0 && !sink->Restart()) {
+            job.sinkFailed = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        job.received = 0;
         curl_off_t length = -1;
         if (curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
             length >= 0) {
@@ -115,15 +123,26 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
                 job.tooLarge = true;
                 return CURL_WRITEFUNC_ERROR;
             }
-            job.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected, limit)));
-            AdviseHugePages(job.body);
+            if (!sink) {
+                job.body.reserve(
+                    static_cast<std::size_t>(std::min<std::uint64_t>(expected, limit)));
+                AdviseHugePages(job.body);
+            }
         }
     }
-    if (bytes > limit - job.body.size()) {
+    if (bytes > limit - job.received) {
         job.tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
     }
-    job.body.insert(job.body.end(), data, data + bytes);
+    if (sink) {
+        if (!sink->Write({reinterpret_cast<const std::uint8_t*>(data), bytes})) {
+            job.sinkFailed = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+    } else {
+        job.body.insert(job.body.end(), data, data + bytes);
+    }
+    job.received += bytes;
     return bytes;
 }
 
@@ -324,6 +343,11 @@ struct CurlTransport::Worker {
             outcome.result = WebResult::DataProcessingError;
             outcome.error =
                 "body exceeds " + std::to_string(job.transfer->Limits().maxBodyBytes) + " bytes";
+            return outcome;
+        }
+        if (job.sinkFailed) {
+            outcome.result = WebResult::DataProcessingError;
+            outcome.error = SinkFailure(*job.transfer->Sink());
             return outcome;
         }
         if (code != CURLE_OK) {

@@ -75,9 +75,14 @@ TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk,
     if (size > limit)
         return TooLarge(limit);
 
+    // With a sink the body streams through the chunk and is never held whole.
+    BodySink* sink = transfer.Sink();
     std::vector<std::uint8_t> body;
-    body.reserve(static_cast<std::size_t>(size));
-    AdviseHugePages(body);
+    if (!sink) {
+        body.reserve(static_cast<std::size_t>(size));
+        AdviseHugePages(body);
+    }
+    std::size_t received = 0;
     // Through a small buffer that stays in cache: one pass over the body's fresh memory, where
     // reading into a zero-filled body would take two.
     for (;;) {
@@ -92,10 +97,17 @@ TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk,
         if (n == 0)
             break;
         // A file that grew since it was measured is held to the limit too.
-        if (static_cast<std::size_t>(n) > limit - body.size())
+        if (static_cast<std::size_t>(n) > limit - received)
             return TooLarge(limit);
-        body.insert(body.end(), chunk.data(), chunk.data() + n);
-        transfer.ReportProgress(body.size(), std::max<std::uint64_t>(size, body.size()));
+        const auto bytes = chunk.first(static_cast<std::size_t>(n));
+        if (sink) {
+            if (!sink->Write(bytes))
+                return Failure(WebResult::DataProcessingError, SinkFailure(*sink));
+        } else {
+            body.insert(body.end(), bytes.begin(), bytes.end());
+        }
+        received += bytes.size();
+        transfer.ReportProgress(received, std::max<std::uint64_t>(size, received));
         if (afterChunk)
             afterChunk();
     }

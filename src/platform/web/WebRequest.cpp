@@ -27,6 +27,10 @@ T Tighter(T platform, T own) {
 
 }  // namespace
 
+std::string SinkFailure(const BodySink& sink) {
+    return "could not store the body: " + sink.Error().message();
+}
+
 const char* Describe(WebResult result) {
     switch (result) {
         case WebResult::InProgress:
@@ -43,7 +47,8 @@ const char* Describe(WebResult result) {
     return "unknown result";
 }
 
-Transfer::Transfer(std::string url, WebLimits limits) : m_url(std::move(url)), m_limits(limits) {
+Transfer::Transfer(std::string url, WebLimits limits, std::shared_ptr<BodySink> sink)
+    : m_url(std::move(url)), m_limits(limits), m_sink(std::move(sink)) {
     m_pending.emplace();
 }
 
@@ -55,6 +60,13 @@ void Transfer::ReportProgress(std::uint64_t receivedBytes, std::uint64_t expecte
 void Transfer::Finish(TransferOutcome outcome) {
     if (m_finishing.exchange(true, std::memory_order_acq_rel)) {
         return;
+    }
+    if (m_sink && !outcome.body.empty()) {
+        if (!m_sink->Write(outcome.body)) {
+            outcome.result = WebResult::DataProcessingError;
+            outcome.error = SinkFailure(*m_sink);
+        }
+        outcome.body = {};
     }
     m_outcome = std::move(outcome);
     // Released before the done flag, so whoever sees the result also sees no pending work.
@@ -107,7 +119,7 @@ void WebRequest::SendWebRequest() {
     WebLimits limits = GetLimits();
     limits.totalTimeoutSeconds = Tighter(limits.totalTimeoutSeconds, m_timeoutSeconds);
     limits.maxBodyBytes = Tighter(limits.maxBodyBytes, m_maxBodyBytes);
-    m_transfer = std::make_shared<Transfer>(m_url, limits);
+    m_transfer = std::make_shared<Transfer>(m_url, limits, m_sink);
     if (auto transport = GetTransport()) {
         transport->Start(m_transfer);
     } else {

@@ -207,6 +207,8 @@ TYPED_TEST_P(StandInContract, ApplyModReportsEachFailureThroughOnError) {
         {addon, "World", "com.other.app.provider", true,
          "unknown content-provider authority \"com.other.app.provider\""},
         {addon, "../World", authority, true, "invalid save-file name \"../World\""},
+        // The reason crosses the bridge whole, also outside the BMP.
+        {addon, "Мир/😀", authority, true, "invalid save-file name \"Мир/😀\""},
         {addon, "", authority, false, "Minecraft is not installed"},
         {(this->dir / "bomb.mcaddon").string(), "World", authority, true,
          "bomb.mcaddon: BP/zeros inflates 2097152 bytes from"},
