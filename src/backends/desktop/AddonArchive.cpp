@@ -567,6 +567,9 @@ bridge::Result<Listing> ReadPart(const fs::path& path, Part& part, const AddonLi
         return R::Fail(file + " is not an add-on archive: " + why);
     };
 
+    // The system would open the path up to its NUL: another file than the one named.
+    if (path.native().find('\0') != std::string::npos)
+        return R::Fail("cannot read a path that holds a NUL byte");
     // A FIFO or a device would block the open or never end: only a regular file is read, and it
     // is opened without blocking and checked again once open.
     struct stat info {};

@@ -207,6 +207,9 @@ TYPED_TEST_P(StandInContract, ApplyModReportsEachFailureThroughOnError) {
         {addon, "World", "com.other.app.provider", true,
          "unknown content-provider authority \"com.other.app.provider\""},
         {addon, "../World", authority, true, "invalid save-file name \"../World\""},
+        // The path names another file than the one up to its NUL, which exists.
+        {addon + std::string("\0x", 2), "World", authority, true,
+         "cannot read a path that holds a NUL byte"},
         // The reason crosses the bridge whole, also outside the BMP.
         {addon, "Мир/😀", authority, true, "invalid save-file name \"Мир/😀\""},
         {addon, "", authority, false, "Minecraft is not installed"},
