@@ -146,8 +146,10 @@ TEST(SceneLook, EachPlantedFaultIsReportedWithWhereAndWhatToDo) {
          {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=200"},
          "Canvas/Safe/MainMenu/Title and Canvas/Safe/MainMenu/Subtitle",
          "lie over each other"},
+        // The slots fit their pictures; one that stretches them squeezes the wrong shape.
         {"a screenshot of another shape than its place",
-         {"Canvas/Safe/Screenshots/Scroll/Content/Shot1:Image.sprite=images/addon_cover.png"},
+         {"Canvas/Safe/Screenshots/Scroll/Content/Shot1:Image.sprite=images/addon_cover.png",
+          "Canvas/Safe/Screenshots/Scroll/Content/Shot1:Image.preserveAspect=false"},
          "Canvas/Safe/Screenshots/Scroll/Content/Shot1",
          "is drawn squeezed"},
         {"a misspelt phrase",
