@@ -317,6 +317,14 @@ void WindowsManager::ShowLoadingAdPopup() {
     Show(loadingScreen);
 }
 
+void WindowsManager::ShowConnectionCheckPopup() {
+    CancelScreenOpening();
+    if (loadingTextAnimator)
+        loadingTextAnimator->StartTextAnimation(connectionCheckPhrase);
+    SetSortingOrder(loadingScreenCanvas, kOverlayShownOrder);
+    Show(loadingScreen);
+}
+
 void WindowsManager::HideLoadingAdPopup() {
     if (loadingTextAnimator)
         loadingTextAnimator->StopTextAnimation();

@@ -102,7 +102,7 @@ inline const char* kInstallScene = R"({"objects": [
      {"type": "Core", "modName": "glimmer-caves.mcaddon", "modFileName": "Glimmer Caves"},
      {"type": "WindowsManager", "privacyPolicyScreen": "UI/Policy", "mainMenuScreen": "UI/Menu",
       "watchAdPopup": "UI/WatchAd", "installMinecraftPopup": "UI/InstallMinecraft",
-      "savingScreen": "UI/Saving", "savingResult": "UI/SaveResult"},
+      "loadingScreen": "UI/Loading", "savingScreen": "UI/Saving", "savingResult": "UI/SaveResult"},
      {"type": "SoundsManager"}, {"type": "AdsManager"}, {"type": "ConnectionHandlers"},
      {"type": "TweenController"}]},
   {"name": "UI", "children": [
@@ -119,6 +119,10 @@ inline const char* kInstallScene = R"({"objects": [
      "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
                     {"type": "SaveResultPopup", "resultText": "UI/SaveResult/Text"}],
      "children": [{"name": "Text", "components": [{"type": "TextMeshLabel", "text": "none yet"}]}]},
+    {"name": "Loading", "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
+                                       {"type": "Canvas", "sortingOrder": -1}],
+     "children": [{"name": "Caption", "components": [
+        {"type": "TextMeshLabel"}, {"type": "LoadingTextAnimator", "localizationKey": "loading"}]}]},
     {"name": "Saving", "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
                                       {"type": "Canvas", "sortingOrder": -1}]}]}
 ]})";
@@ -136,7 +140,8 @@ public:
         std::string error;
         localization::Localization::Clear();
         localization::Localization::LoadCsv(
-            "key,English,Russian\nsave_succ,Saved,Сохранено\nsave_unsucc,Not saved,Не сохранено\n",
+            "key,English,Russian\nsave_succ,Saved,Сохранено\nsave_unsucc,Not saved,Не сохранено\n"
+            "loading,Loading,Загрузка\nchecking_connection,Checking,Проверка\n",
             "install.csv", error);
         localization::Localization::SetCurrentLanguage("English");
     }
@@ -171,6 +176,12 @@ public:
     WatchAdPopup& Offer() { return *app.Scene().Find("UI/WatchAd")->GetComponent<WatchAdPopup>(); }
     std::string ResultText() {
         return app.Scene().Find("UI/SaveResult/Text")->GetComponent<ui::TextMeshLabel>()->GetText();
+    }
+    std::string LoadingCaption() {
+        return app.Scene().Find("UI/Loading/Caption")->GetComponent<ui::TextMeshLabel>()->GetText();
+    }
+    int LoadingOrder() {
+        return app.Scene().Find("UI/Loading")->GetComponent<ui::Canvas>()->SortingOrder();
     }
     int SavingOrder() {
         return app.Scene().Find("UI/Saving")->GetComponent<ui::Canvas>()->SortingOrder();

@@ -432,6 +432,12 @@ std::vector<State> EveryScreen() {
                                  ->GetComponentInChildren<ui::TextMeshLabel>()
                                  ->SetText(phrase("loading") + "...");
                          })},
+        {"checking the connection", over({"mainMenuScreen", "loadingScreen"},
+                                         [phrase](Look& l) {
+                                             l.Screen("loadingScreen")
+                                                 ->GetComponentInChildren<ui::TextMeshLabel>()
+                                                 ->SetText(phrase("checking_connection") + "...");
+                                         })},
         {"saving", over({"mainMenuScreen", "savingScreen"})},
         {"saved", over({"mainMenuScreen", "savingResult"},
                        [](Look& l) {
@@ -676,15 +682,22 @@ TEST(SceneLook, PopupDimsCoverTheScreenOutsideTheSafeArea) {
     }
 }
 
-// The loading word stays in the middle of its panel while its dots count up, in both languages.
+// The loading words (the ad step's and the connection check's) stay whole on one line in the
+// middle of their panel while their dots count up, in both languages.
 TEST(SceneLook, TheLoadingWordIsCentredWhateverItsDots) {
-    for (const char* language : {"English", "Russian"}) {
+    for (const auto& [language, phrase] :
+         {std::pair{"English", "loading"}, std::pair{"Russian", "loading"},
+          std::pair{"English", "checking_connection"},
+          std::pair{"Russian", "checking_connection"}}) {
+        SCOPED_TRACE(std::string(language) + " " + phrase);
         Look look(540, 960, language);
         ASSERT_TRUE(look.ok);
         engine::GameObject& loading = *look.Screen("loadingScreen");
         auto* caption = loading.GetComponentInChildren<ui::TextMeshLabel>();
         const ui::Rect panel = OnScreen(*caption->GetGameObject().Parent());
-        const std::string word = localization::Localization::GetTranslation("loading")->text;
+        auto translation = localization::Localization::GetTranslation(phrase);
+        ASSERT_TRUE(translation);
+        const std::string word = translation->text;
         for (const char* dots : {"", ".", "..", "..."}) {
             caption->SetText(word + dots);
             look.frontend->Ui().RunLayout();
@@ -695,6 +708,10 @@ TEST(SceneLook, TheLoadingWordIsCentredWhateverItsDots) {
             const float left = (placed.pivotPoint.x + chars.front().box.x) * placed.scale;
             const float right = (placed.pivotPoint.x + chars[last].box.XMax()) * placed.scale;
             EXPECT_NEAR((left + right) / 2, panel.Center().x, 1) << language << " '" << dots << "'";
+            EXPECT_EQ(caption->CachedTextGenerator().Lines().size(), 1u) << "'" << dots << "'";
+            // The dots too keep clear of the panel's edge.
+            const float end = (placed.pivotPoint.x + chars.back().box.XMax()) * placed.scale;
+            EXPECT_LE(end, panel.XMax() - panel.width * 0.04f) << "'" << dots << "'";
         }
     }
 }
