@@ -36,7 +36,7 @@ struct ImportedPack {
 struct ImportOutcome {
     std::string installName;
     std::vector<ImportedPack> packs;
-    // "Glimmer Caves imported into the game": each pack name once, in the archive's order.
+    // "<pack name> imported into the game": each pack name once, in the archive's order.
     std::string Summary() const;
     // Where each pack went, relative to the game's folder, for the log.
     std::string Places() const;

@@ -60,7 +60,7 @@ TEST(AddonArchive, FindsEachPackByItsUuidAndUnpacksOnlyPackContent) {
         {"RP/manifest.json", Manifest("resources", kRpUuid, "pack.name")},
         // Longer than a manifest may be: only its start is read.
         {"RP/texts/en_US.lang",
-         "## names\r\npack.description=x\r\npack.name=Glimmer\t## shown\r\n" +
+         "## names\r\npack.description=x\r\npack.name=Burrows\t## shown\r\n" +
              std::string(100 * 1024, '#')},
         {"README.txt", "outside every pack"},
         {"BP/sub/manifest.json", "belongs to BP, not a pack of its own"},
@@ -79,7 +79,7 @@ TEST(AddonArchive, FindsEachPackByItsUuidAndUnpacksOnlyPackContent) {
     EXPECT_EQ(packs[0].name, "Glow") << "a key with no line in a language file stays";
     EXPECT_EQ(packs[1].root, "RP");
     EXPECT_EQ(packs[1].kind, "resource_packs");
-    EXPECT_EQ(packs[1].name, "Glimmer") << "a key is looked up in texts/en_US.lang";
+    EXPECT_EQ(packs[1].name, "Burrows") << "a key is looked up in texts/en_US.lang";
     EXPECT_EQ(archive.Value().EntryCount(), entries.size());
 
     fs::create_directory(dir / "out");
