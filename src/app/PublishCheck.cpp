@@ -65,7 +65,8 @@ Siblings ReadSiblings(const fs::path& folder) {
         auto parsed = showcase::ParseConfig(engine::Files::AsText(*bytes));
         if (!parsed.config)
             continue;
-        const std::string name = "'" + entry.path().filename().string() + "'";
+        const std::string name =
+            std::string("'").append(entry.path().filename().string()).append("'");
         siblings.byAppId.emplace(parsed.config->app.id, name);
         for (const std::string& uuid : ArchiveUuids(entry.path() / parsed.config->addon.archive))
             siblings.byUuid.emplace(uuid, name);

@@ -59,7 +59,7 @@ void CheckPictureFile(const fs::path& file, const std::string& where, PictureRol
                       Report& report) {
     std::string why;
     auto head = ReadHead(file, why);
-    const std::string name = "'" + file.filename().string() + "'";
+    const std::string name = std::string("'").append(file.filename().string()).append("'");
     if (!head) {
         report.Error(where, name + " " + why + ": put the picture there or fix the path");
         return;
@@ -184,7 +184,7 @@ std::vector<PackFacts> CheckArchiveFile(const fs::path& file, const std::string&
                                         const std::map<std::string, std::string>& uuidsElsewhere,
                                         Report& report) {
     std::vector<PackFacts> packs;
-    const std::string name = "'" + file.filename().string() + "'";
+    const std::string name = std::string("'").append(file.filename().string()).append("'");
     if (!engine::Files::Exists(file)) {
         report.Error(where, name + " is missing: put the add-on there or fix the path");
         return packs;
