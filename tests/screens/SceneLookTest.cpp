@@ -11,9 +11,11 @@
 
 #include "app/CommandLine.h"
 #include "app/SceneLook.h"
+#include "backends/ads/TestAdViews.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/localization/Localization.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
@@ -328,6 +330,45 @@ TEST(SceneLook, TheResultPopupDrawsSuccessAndFailureInAMarkAndAColourOfTheirOwn)
     EXPECT_NE(successMark, nullptr);
     EXPECT_NE(mark->MainTexture(), nullptr);
     EXPECT_NE(mark->MainTexture(), successMark);
+}
+
+// The banner keeps inside the safe area, clear of the system's navigation bar below it, and is
+// 50 dp high, as a standard banner is, whatever the screen's width; the content rises above it.
+TEST(SceneLook, TheBannerLiesInsideTheSafeAreaFiftyDpHigh) {
+    struct Case {
+        int w, h;
+        float dpi;
+        ui::Rect safe;
+    } cases[] = {
+        {540, 960, 240, {0, 0, 540, 960}},
+        {1080, 2400, 420, {0, 126, 1080, 2190}},  // a navigation bar below, a notch above
+        {1536, 2048, 320, {0, 96, 1536, 1952}},
+        {2400, 1080, 420, {120, 63, 2160, 1017}},  // landscape, with the notch at a side
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h);
+        look::LookOptions o = Look::Options(c.w, c.h, "English", c.safe, {});
+        o.dpi = c.dpi;
+        look::SceneLook look(o);
+        ASSERT_TRUE(look.IsLoaded()) << where << ": " << look.Error();
+        look.Show({"mainMenuScreen"});
+        simads::TestBannerView banner("Test banner");
+        look.RunLayout();
+        const ui::Rect bar = OnScreen(*look.Scene().Find(banner.BarPath()));
+        const float height = 50 * c.dpi / 160;
+        EXPECT_NEAR(bar.x, c.safe.x, 0.5f) << where;
+        EXPECT_NEAR(bar.width, c.safe.width, 0.5f) << where;
+        EXPECT_NEAR(bar.y, c.safe.y, 0.5f) << where;
+        EXPECT_NEAR(bar.height, height, 0.5f) << where;
+        EXPECT_NEAR(ui::BottomBar::CoveredHeight(), c.safe.y + height, 0.5f) << where;
+        for (engine::Component* comp : look.Scene().AllComponents()) {
+            auto* button = dynamic_cast<ui::Button*>(comp);
+            if (button && button->GetGameObject().Parent() == look.Screen("mainMenuScreen")) {
+                EXPECT_GE(OnScreen(button->GetGameObject()).y, bar.YMax() - 0.5f)
+                    << where << " " << button->GetGameObject().Path();
+            }
+        }
+    }
 }
 
 }  // namespace
