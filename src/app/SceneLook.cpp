@@ -18,6 +18,7 @@
 #include "platform/script/Script.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/LayoutControllers.h"
@@ -453,6 +454,12 @@ std::vector<ButtonSurround> MeasureButtons(const ui::UiFrame& frame, const Pictu
             const ui::Rect r{item.rect.x * item.scale, item.rect.y * item.scale,
                              item.rect.width * item.scale, item.rect.height * item.scale};
             const ui::Vec2 c = r.Center();
+            // A button under a popup is out of reach and dimmed with the rest of the screen:
+            // how it looks against the popup says nothing.
+            const auto hit = ui::EventSystem::Raycast(frame, c);
+            if (!hit || (hit->object != &image->GetGameObject() &&
+                         !hit->object->IsDescendantOf(image->GetGameObject())))
+                continue;
             const ui::Vec2 around[] = {
                 {r.x - 4, c.y}, {r.XMax() + 4, c.y}, {c.x, r.y - 4}, {c.x, r.YMax() + 4}};
             float sum = 0;
