@@ -7,11 +7,12 @@
 #include <system_error>
 
 #include "app/PublishCheck.h"
+#include "app/PublishChecks.h"
 #include "app/PublishPreview.h"
 #include "app/PublishShots.h"
 #include "app/SceneLook.h"
 #include "app/Showcase.h"
-#include "platform/storage/Paths.h"
+#include "app/ShowcaseBundle.h"
 
 namespace fs = std::filesystem;
 
@@ -43,15 +44,22 @@ fs::path Executable(const std::string& executablePath) {
     return ec ? fs::absolute(executablePath, ec) : self;
 }
 
-// The asset folder the app runs on for a showcase.
-bool Bundle(const std::string& executablePath, const showcase::Showcase&, std::string& assets,
-            std::string& error) {
-    assets =
-        engine::Paths::DefaultAssetsDir(Executable(executablePath), ADDON_SOURCE_ASSETS).string();
-    if (!fs::is_directory(assets)) {
-        error = "no asset folder at '" + assets + "'";
+// The asset folder the app runs on for a showcase, made in `scratch`.
+bool Bundle(const showcase::Showcase& show, const publish::ScratchFolder& scratch,
+            std::string& assets, std::string& error) {
+    if (scratch.Path().empty()) {
+        error = "no temporary folder to make the app in";
         return false;
     }
+    const fs::path out = scratch.Path() / "assets";
+    const showcase::Problems problems = showcase::Bundle(show, ADDON_SOURCE_ASSETS, out);
+    for (const showcase::Problem& p : problems.list)
+        std::fprintf(stderr, "%s\n", p.ToString().c_str());
+    if (problems.HasErrors()) {
+        error = "the showcase can't be made into an app";
+        return false;
+    }
+    assets = out.string();
     return true;
 }
 
@@ -81,9 +89,7 @@ int RunPublishCheck(const std::vector<std::string>& args, const std::string& exe
     }
     if (options.folder.empty())
         return BadArguments("check", "which showcase? usage: check DIR [--no-layout]");
-    options.bundle = [&](const showcase::Showcase& s, std::string& assets, std::string& error) {
-        return Bundle(executablePath, s, assets, error);
-    };
+    options.appAssets = ADDON_SOURCE_ASSETS;
     const publish::Report report = publish::CheckShowcase(options);
     std::fputs(report.Text().c_str(), stdout);
     return report.HasErrors() ? 1 : 0;
@@ -127,7 +133,8 @@ int RunPublishShots(const std::vector<std::string>& args, const std::string& exe
     if (!languages.empty())
         options.languages = languages;
     std::string error;
-    if (!Bundle(executablePath, *show, options.assetsDir, error))
+    const publish::ScratchFolder scratch("shots");
+    if (!Bundle(*show, scratch, options.assetsDir, error))
         return BadArguments("shots", error);
     std::vector<fs::path> written;
     const bool ok = publish::WriteStoreShots(options, written, error);
@@ -170,6 +177,11 @@ int RunPublishPreview(const std::vector<std::string>& args, const std::string& e
     publish::PreviewOptions options;
     options.folder = folder;
     options.executable = Executable(executablePath).string();
+    // The preview's app keeps its data (the chosen language, the game's folder) apart from the
+    // published app's, across its restarts.
+    const publish::ScratchFolder data("preview");
+    if (data.Path().empty())
+        return BadArguments("preview", "no temporary folder for the app's data");
     options.prepare = [&](std::vector<std::string>& out, std::string& error) {
         showcase::LoadResult loaded = showcase::Load(folder);
         for (const showcase::Problem& p : loaded.problems.list)
@@ -178,10 +190,7 @@ int RunPublishPreview(const std::vector<std::string>& args, const std::string& e
             error = "the showcase has errors";
             return false;
         }
-        std::string assets;
-        if (!Bundle(executablePath, *loaded.showcase, assets, error))
-            return false;
-        out = {"--assets", assets};
+        out = {"--showcase", folder.string(), "--data-dir", data.Path().string()};
         out.insert(out.end(), appArgs.begin(), appArgs.end());
         return true;
     };
