@@ -76,7 +76,7 @@ std::optional<showcase::Showcase> LoadForUse(const fs::path& folder) {
 
 }  // namespace
 
-int RunPublishCheck(const std::vector<std::string>& args, const std::string& executablePath) {
+int RunPublishCheck(const std::vector<std::string>& args, const std::string& /*executablePath*/) {
     publish::CheckOptions options;
     for (const std::string& arg : args) {
         if (arg == "--no-layout")
@@ -95,7 +95,7 @@ int RunPublishCheck(const std::vector<std::string>& args, const std::string& exe
     return report.HasErrors() ? 1 : 0;
 }
 
-int RunPublishShots(const std::vector<std::string>& args, const std::string& executablePath) {
+int RunPublishShots(const std::vector<std::string>& args, const std::string& /*executablePath*/) {
     publish::ShotsOptions options;
     fs::path folder;
     std::vector<std::string> languages;
