@@ -13,6 +13,8 @@
 #include "app/CommandLine.h"
 #include "app/SceneLook.h"
 #include "backends/ads/TestAdViews.h"
+#include "backends/desktop/GameNoticeView.h"
+#include "backends/desktop/GameStandIn.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/localization/Localization.h"
@@ -430,6 +432,55 @@ TEST(SceneLook, TheNativeAdStandsClearOfEveryButtonAndTheCoverStays) {
             }
             widest = std::max(widest, ad.YMax() - reached);
             EXPECT_LE(widest, ad.height * 0.1f) << where << ": an empty band inside the ad";
+        }
+    }
+}
+
+// The game's notice card lies over the top of the app's screen: no glyph of the app it reaches
+// sticks out beside it (as the ends of the long Russian title did), at every size in both
+// languages. Its lower edge may cross a line: a card of its own height can't know the layout.
+TEST(SceneLook, TheGamesNoticeCoversTheGlyphsItReachesWhole) {
+    for (const look::ScreenSize& size : look::kCheckedSizes) {
+        for (const char* language : look::kLanguages) {
+            const std::string where =
+                std::to_string(size.width) + "x" + std::to_string(size.height) + " " + language;
+            Look look(size.width, size.height, language);
+            ASSERT_TRUE(look.IsLoaded()) << where;
+            look.Show({"mainMenuScreen"});
+            for (bool detail : {false, true}) {
+                desktop::GameNoticeView::Show(
+                    {true, "Glimmer Caves imported into the game", detail ? "a reason" : ""});
+                look.RunLayout();
+                engine::GameObject* notice =
+                    look.Scene().Find(desktop::GameNoticeView::ShownPath());
+                ASSERT_NE(notice, nullptr) << where;
+                const ui::Rect card = OnScreen(*notice->FindChild("Card"));
+                int reached = 0;
+                for (engine::Component* c : look.Scene().AllComponents()) {
+                    auto* label = dynamic_cast<ui::TextMeshLabel*>(c);
+                    if (!label || !label->IsActiveAndEnabled() ||
+                        label->GetGameObject().IsDescendantOf(*notice) ||
+                        ui::UiFrameBuilder::EffectiveAlpha(label->GetGameObject()) <= 0)
+                        continue;
+                    const ui::PlacedRect placed = ui::Layout::Place(label->GetGameObject());
+                    for (const ui::CharacterInfo& ch : label->Characters()) {
+                        if (ch.box.width <= 0 || ch.box.height <= 0)
+                            continue;
+                        const ui::Rect glyph{(placed.pivotPoint.x + ch.box.x) * placed.scale,
+                                             (placed.pivotPoint.y + ch.box.y) * placed.scale,
+                                             ch.box.width * placed.scale,
+                                             ch.box.height * placed.scale};
+                        const ui::Rect under = glyph.Intersect(card);
+                        if (under.width <= 0 || under.height <= 0)
+                            continue;
+                        ++reached;
+                        EXPECT_GE(under.width, glyph.width - 0.5f)
+                            << where << ": a glyph of " << label->GetGameObject().Path()
+                            << " sticks out beside the notice";
+                    }
+                }
+                EXPECT_GT(reached, 0) << where << ": the notice covers the title";
+            }
         }
     }
 }
