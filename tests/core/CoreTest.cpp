@@ -160,8 +160,9 @@ TEST(Core, AnInstallTapBlocksRepeatedTapsUntilTheProbeAnswers) {
         log->Clear();
         flow.Tap(c.button);
         EXPECT_TRUE(flow.core->InstallBlocked);
-        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModPath, "glimmer-caves.mcaddon");
-        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModFileName, manual ? "Glimmer Caves" : "")
+        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModPath, installtest::kAddonName);
+        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModFileName,
+                  manual ? testsupport::kFixtureTitleEn : "")
             << "only the manual install names a save file";
         EXPECT_TRUE(flow.IsShown("UI/Loading"));
         EXPECT_EQ(flow.LoadingOrder(), 9) << "above every screen, as for the ad step";

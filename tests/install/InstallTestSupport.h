@@ -27,18 +27,18 @@
 #include "platform/web/WebRequest.h"
 #include "screens/WindowsManager.h"
 #include "support/Frames.h"
+#include "support/ShowcaseFixture.h"
 
 namespace installtest {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kAddonName = "glimmer-caves.mcaddon";
-inline const fs::path kBundledAddon = fs::path(ADDON_SOURCE_DIR) / "assets" / "addons" / kAddonName;
+// The add-on the test assets bundle: the test showcase's, never a shipped one.
+inline constexpr const char* kAddonName = testsupport::kFixtureArchiveName;
+inline const fs::path kBundledAddon = testsupport::kFixtureArchive;
 // Where the game keeps the bundled add-on's two packs: it knows them by their manifests' uuids.
-inline const fs::path kBundledBehaviourPack =
-    fs::path("behavior_packs") / "a73274ac-730a-496a-a29b-b4467d0b2fcb";
-inline const fs::path kBundledResourcePack =
-    fs::path("resource_packs") / "17fb83dd-8dd9-4d84-b9c1-e422797af1df";
+inline const fs::path kBundledBehaviourPack = testsupport::kFixtureBehaviourPack;
+inline const fs::path kBundledResourcePack = testsupport::kFixtureResourcePack;
 
 inline bool HasBundledPacks(const fs::path& game) {
     return fs::exists(game / kBundledBehaviourPack / "manifest.json") &&
@@ -96,10 +96,10 @@ public:
 };
 
 // The managers' object as the app's scene has it, the two install buttons and the screens an
-// install shows. The add-on's names are the app's own.
+// install shows. The add-on's names are the test showcase's.
 inline const char* kInstallScene = R"({"objects": [
   {"name": "Managers", "components": [
-     {"type": "Core", "modName": "glimmer-caves.mcaddon", "modFileName": "Glimmer Caves"},
+     {"type": "Core", "modName": "mossy-burrows.mcaddon", "modFileName": "Mossy Burrows"},
      {"type": "WindowsManager", "privacyPolicyScreen": "UI/Policy", "mainMenuScreen": "UI/Menu",
       "watchAdPopup": "UI/WatchAd", "installMinecraftPopup": "UI/InstallMinecraft",
       "loadingScreen": "UI/Loading", "savingScreen": "UI/Saving", "savingResult": "UI/SaveResult"},

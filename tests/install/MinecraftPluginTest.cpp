@@ -142,11 +142,11 @@ TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     outcomes.Register(*plugin);
     ASSERT_FALSE(fs::exists(app.dataDir / "addons")) << "a first install on the device";
 
-    plugin->AddModFromAppManually(kAddonName, "Glimmer Save");
+    plugin->AddModFromAppManually(kAddonName, "Burrow Save");
     EXPECT_EQ(Read(app.CopiedAddon()), Read(installtest::kBundledAddon));
     EXPECT_TRUE(log->Contains("->>>> CAMN"));
     EXPECT_EQ(app.bridge->ApplyModCalls(),
-              (std::vector<desktop::ApplyModCall>{{app.AddonsPath() + kAddonName, "Glimmer Save",
+              (std::vector<desktop::ApplyModCall>{{app.AddonsPath() + kAddonName, "Burrow Save",
                                                    "com.addonshowcase.app.provider"}}));
 
     ASSERT_TRUE(app.bridge->WaitUntilIdle());

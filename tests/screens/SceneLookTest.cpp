@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ namespace {
 
 using look::OnScreen;
 
-constexpr const char* kAssets = ADDON_SOURCE_DIR "/assets";
+constexpr const char* kAssets = ADDON_BUNDLED_ASSETS;
 
 // The app's scene on a headless screen, loaded but not started.
 struct Look : look::SceneLook {
@@ -146,8 +147,10 @@ TEST(SceneLook, EachPlantedFaultIsReportedWithWhereAndWhatToDo) {
          {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=200"},
          "Canvas/Safe/MainMenu/Title and Canvas/Safe/MainMenu/Subtitle",
          "lie over each other"},
+        // The slots fit their pictures; one that stretches them squeezes the wrong shape.
         {"a screenshot of another shape than its place",
-         {"Canvas/Safe/Screenshots/Scroll/Content/Shot1:Image.sprite=images/addon_cover.png"},
+         {"Canvas/Safe/Screenshots/Scroll/Content/Shot1:Image.sprite=images/addon_cover.png",
+          "Canvas/Safe/Screenshots/Scroll/Content/Shot1:Image.preserveAspect=false"},
          "Canvas/Safe/Screenshots/Scroll/Content/Shot1",
          "is drawn squeezed"},
         {"a misspelt phrase",
@@ -367,6 +370,68 @@ TEST(SceneLook, TheBannerLiesInsideTheSafeAreaFiftyDpHigh) {
                 EXPECT_GE(OnScreen(button->GetGameObject()).y, bar.YMax() - 0.5f)
                     << where << " " << button->GetGameObject().Path();
             }
+        }
+    }
+}
+
+// The native ad keeps away from the app's buttons, so a tap meant for one doesn't land on the ad:
+// at least a button's height of space between them. The add-on's cover stays in view beside it,
+// and the panel has no empty band inside however tall the screen.
+TEST(SceneLook, TheNativeAdStandsClearOfEveryButtonAndTheCoverStays) {
+    for (const look::ScreenSize& size : look::kCheckedSizes) {
+        for (const char* language : look::kLanguages) {
+            const std::string where =
+                std::to_string(size.width) + "x" + std::to_string(size.height) + " " + language;
+            Look look(size.width, size.height, language);
+            ASSERT_TRUE(look.IsLoaded()) << where;
+            look.Show({"mainMenuScreen"});
+            look.FillNativeAd();
+            look.ShowBanner();
+            look.RunLayout();
+            engine::GameObject* menu = look.Screen("mainMenuScreen");
+            engine::GameObject* panel = look.Ref("@NativeAdsManager.nativeAdPanel");
+            const ui::Rect ad = OnScreen(*panel);
+            EXPECT_GE(ad.y, ui::BottomBar::CoveredHeight() - 0.5f) << where << ": under the banner";
+            int buttons = 0;
+            for (engine::Component* c : look.Scene().AllComponents()) {
+                auto* button = dynamic_cast<ui::Button*>(c);
+                if (!button || button->GetGameObject().Parent() != menu)
+                    continue;
+                ++buttons;
+                const ui::Rect r = OnScreen(button->GetGameObject());
+                const float apart = std::max(r.y - ad.YMax(), ad.y - r.YMax());
+                EXPECT_GE(apart, r.height - 0.5f)
+                    << where << ": " << button->GetGameObject().Name() << " is " << apart
+                    << " px from the ad, its height " << r.height;
+            }
+            EXPECT_EQ(buttons, 7) << where;
+
+            engine::GameObject* cover = menu->FindChild("Picture");
+            ASSERT_NE(cover, nullptr);
+            EXPECT_TRUE(cover->IsActiveInHierarchy()) << where;
+            const ui::Rect shown = OnScreen(*cover);
+            const ui::Rect overlap = shown.Intersect(ad);
+            EXPECT_FALSE(overlap.width > 0 && overlap.height > 0)
+                << where << ": the ad hides the cover";
+            EXPECT_GE(shown.height, size.height * 0.12f) << where << ": the cover is too small";
+
+            // The panel's parts, top to bottom, leave no band wider than its margins.
+            std::vector<std::pair<float, float>> spans;
+            for (const auto& part : panel->Children()) {
+                if (part->Name() == "Card" || !part->IsActiveInHierarchy())
+                    continue;
+                const ui::Rect r = OnScreen(*part);
+                spans.emplace_back(r.y, r.YMax());
+            }
+            std::sort(spans.begin(), spans.end());
+            float reached = ad.y;
+            float widest = 0;
+            for (auto [low, high] : spans) {
+                widest = std::max(widest, low - reached);
+                reached = std::max(reached, high);
+            }
+            widest = std::max(widest, ad.YMax() - reached);
+            EXPECT_LE(widest, ad.height * 0.1f) << where << ": an empty band inside the ad";
         }
     }
 }

@@ -38,10 +38,10 @@ struct ImportedPack {
 struct ImportOutcome {
     std::string installName;
     std::vector<ImportedPack> packs;
-    // "Glimmer Caves imported into the game": each pack name once, in the archive's order.
+    // "<pack name> imported into the game": each pack name once, in the archive's order.
     std::string Summary() const;
     // Each pack's name and where it went, relative to the game's folder, for the log:
-    // "Glimmer (resource_packs/<uuid>, replaced)".
+    // "<name> (resource_packs/<uuid>, replaced)".
     std::string Places() const;
 };
 

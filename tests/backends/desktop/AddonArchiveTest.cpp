@@ -110,7 +110,7 @@ TEST(AddonArchive, FindsEachPackByItsUuidAndUnpacksOnlyPackContent) {
         {"RP/manifest.json", Manifest("resources", kRpUuid, "pack.name")},
         // Longer than a manifest may be: only its start is read.
         {"RP/texts/en_US.lang",
-         "## names\r\npack.description=x\r\npack.name=Glimmer\t## shown\r\n" +
+         "## names\r\npack.description=x\r\npack.name=Burrows\t## shown\r\n" +
              std::string(100 * 1024, '#')},
         {"README.txt", "outside every pack"},
         {"BP/sub/manifest.json", "belongs to BP, not a pack of its own"},
@@ -129,7 +129,7 @@ TEST(AddonArchive, FindsEachPackByItsUuidAndUnpacksOnlyPackContent) {
     EXPECT_EQ(packs[0].name, "Glow") << "a key with no line in a language file stays";
     EXPECT_EQ(packs[1].root, "RP");
     EXPECT_EQ(packs[1].kind, "resource_packs");
-    EXPECT_EQ(packs[1].name, "Glimmer") << "a key is looked up in texts/en_US.lang";
+    EXPECT_EQ(packs[1].name, "Burrows") << "a key is looked up in texts/en_US.lang";
     EXPECT_EQ(archive.Value().EntryCount(), entries.size());
 
     fs::create_directory(dir / "out");
@@ -281,10 +281,10 @@ TEST(AddonArchive, PacksTellTheirManifestFactsAndWhereTheyAre) {
                          "not an object"]})";
     WriteZip(dir / "inner.mcpack", {{"manifest.json", rp},
                                     {"pack_icon.png", "icon bytes"},
-                                    {"texts/en_US.lang", "pack.name=Glimmer"}});
+                                    {"texts/en_US.lang", "pack.name=Burrows"}});
     WriteZip(dir / "addon.mcaddon",
              {{"Caves/manifest.json", bp},
-              {"Glimmer RP.mcpack", addontest::ReadFile(dir / "inner.mcpack")}});
+              {"Burrows RP.mcpack", addontest::ReadFile(dir / "inner.mcpack")}});
 
     auto archive = AddonArchive::Open(dir / "addon.mcaddon");
     ASSERT_TRUE(archive) << archive.Error();
@@ -303,9 +303,9 @@ TEST(AddonArchive, PacksTellTheirManifestFactsAndWhereTheyAre) {
     EXPECT_EQ(packs[0].dependencies[1].uuid, kRpUuid) << "lower case, as the pack's own";
     EXPECT_EQ(packs[0].dependencies[1].version, "1.2.0");
 
-    EXPECT_EQ(packs[1].archive, "Glimmer RP.mcpack");
+    EXPECT_EQ(packs[1].archive, "Burrows RP.mcpack");
     EXPECT_EQ(packs[1].root, "");
-    EXPECT_EQ(packs[1].name, "Glimmer");
+    EXPECT_EQ(packs[1].name, "Burrows");
     EXPECT_EQ(packs[1].description, "Glow");
     EXPECT_EQ(packs[1].formatVersion, 3);
     EXPECT_EQ(packs[1].version, "1.2.0");
@@ -316,7 +316,7 @@ TEST(AddonArchive, PacksTellTheirManifestFactsAndWhereTheyAre) {
     EXPECT_EQ(icon.Value(), "icon bytes");
     auto small = archive.Value().ReadPackFile(packs[1], packs[1].icon, 5);
     ASSERT_FALSE(small);
-    ExpectReason(small.Error(), "addon.mcaddon: Glimmer RP.mcpack: pack_icon.png is larger than 5",
+    ExpectReason(small.Error(), "addon.mcaddon: Burrows RP.mcpack: pack_icon.png is larger than 5",
                  "a bound below its size");
     EXPECT_FALSE(archive.Value().ReadPackFile(packs[0], "pack_icon.png", 1024));
 

@@ -195,7 +195,7 @@ TEST_F(Game, TheSweepRemovesOurLeftoversAndUndoesAnUnfinishedImport) {
     const fs::path skin = fs::path("skin_packs") / kBpUuid;
     // Ours: staging folders, a finished and an unfinished journal, the older layout's names.
     folder(".import-123/" + kBp);
-    folder(".Glimmer Caves.import-4");
+    folder(".Mossy Burrows.import-4");
     folder(".done-5/" + kRp, "from a finished import");
     folder(kBp, "the cut-short import's");
     folder(".previous-78/" + kBp, "before it");

@@ -381,8 +381,8 @@ TYPED_TEST_P(StandInContract, TheGameFolderIsSweptAtStart) {
     this->stand.reset();
     const fs::path game = this->gameDir;
     fs::create_directories(game / ".import-12" / "behavior_packs" / addontest::kBpUuid);
-    fs::create_directories(game / ".Glimmer Caves.import-3");
-    fs::create_directories(game / "Glimmer Caves");
+    fs::create_directories(game / ".Mossy Burrows.import-3");
+    fs::create_directories(game / "Mossy Burrows");
     // An import cut short after its pack moved in: the journal holds the earlier one.
     fs::create_directories(game / kRp);
     addontest::WriteFile(game / kRp / "new.txt", "new");
@@ -391,9 +391,9 @@ TYPED_TEST_P(StandInContract, TheGameFolderIsSweptAtStart) {
     this->Start({.minecraftDir = game});
     EXPECT_EQ(addontest::FilesBelow(game), std::vector<std::string>{kRp + "/old.txt"})
         << "the earlier pack is back";
-    for (const char* gone : {".import-12", ".Glimmer Caves.import-3", ".previous-7"})
+    for (const char* gone : {".import-12", ".Mossy Burrows.import-3", ".previous-7"})
         EXPECT_FALSE(fs::exists(game / gone)) << gone;
-    EXPECT_TRUE(fs::is_directory(game / "Glimmer Caves")) << "not a leftover";
+    EXPECT_TRUE(fs::is_directory(game / "Mossy Burrows")) << "not a leftover";
     EXPECT_TRUE(this->log->Contains("Minecraft: cleared 3 leftovers of interrupted imports in " +
                                     game.string()));
 }
