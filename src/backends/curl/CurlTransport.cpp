@@ -39,7 +39,7 @@ struct Job {
     std::shared_ptr<Transfer> transfer;
     CURL* easy = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    std::vector<std::uint8_t> body;
+    BodyBuffer body{0};
     std::string statusLine;  // of the latest response, for protocol error text
     bool encoded = false;    // Content-Length then counts encoded bytes, not the body we keep
     bool bodyStarted = false;
@@ -102,28 +102,30 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     Job& job = *static_cast<Job*>(user);
     const std::size_t bytes = size * count;
+    // What curl hands over here is already decoded, so the limit holds however well it packed.
     const std::size_t limit = job.transfer->Limits().maxBodyBytes;
     job.lastActivity = Clock::now();
     if (!job.bodyStarted) {
         job.bodyStarted = true;
-        job.body.clear();
+        job.body.Clear();
         curl_off_t length = -1;
-        if (curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        // An encoded body's declared length says nothing of its decoded one.
+        if (!job.encoded &&
+            curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
             length >= 0) {
             const auto expected = static_cast<std::uint64_t>(length);
-            if (!job.encoded && expected > limit) {
+            if (expected > limit) {
                 job.tooLarge = true;
                 return CURL_WRITEFUNC_ERROR;
             }
-            job.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected, limit)));
-            AdviseHugePages(job.body);
+            job.body.Expect(expected);
         }
     }
-    if (bytes > limit - job.body.size()) {
+    if (bytes > limit - job.body.Offered()) {
         job.tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
     }
-    job.body.insert(job.body.end(), data, data + bytes);
+    job.body.Append(reinterpret_cast<const std::uint8_t*>(data), bytes);
     return bytes;
 }
 
@@ -270,6 +272,7 @@ struct CurlTransport::Worker {
     void Add(std::shared_ptr<Transfer> transfer) {
         auto job = std::make_unique<Job>();
         job->transfer = std::move(transfer);
+        job->body = BodyBuffer(job->transfer->Limits().HeldBodyBytes());
         job->easy = curl_easy_init();
         if (job->easy == nullptr) {
             job->transfer->Finish(Failure("could not create a curl handle"));
@@ -339,7 +342,8 @@ struct CurlTransport::Worker {
         } else {
             outcome.result = WebResult::Success;
         }
-        outcome.body = std::move(job.body);
+        outcome.bodyLength = job.body.Offered();
+        outcome.body = job.body.Take();
         return outcome;
     }
 

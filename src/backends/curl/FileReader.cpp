@@ -75,9 +75,8 @@ TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk,
     if (size > limit)
         return TooLarge(limit);
 
-    std::vector<std::uint8_t> body;
-    body.reserve(static_cast<std::size_t>(size));
-    AdviseHugePages(body);
+    BodyBuffer body(transfer.Limits().HeldBodyBytes());
+    body.Expect(size);
     // Through a small buffer that stays in cache: one pass over the body's fresh memory, where
     // reading into a zero-filled body would take two.
     for (;;) {
@@ -92,14 +91,16 @@ TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk,
         if (n == 0)
             break;
         // A file that grew since it was measured is held to the limit too.
-        if (static_cast<std::size_t>(n) > limit - body.size())
+        if (static_cast<std::uint64_t>(n) > limit - body.Offered())
             return TooLarge(limit);
-        body.insert(body.end(), chunk.data(), chunk.data() + n);
-        transfer.ReportProgress(body.size(), std::max<std::uint64_t>(size, body.size()));
+        body.Append(chunk.data(), static_cast<std::size_t>(n));
+        transfer.ReportProgress(body.Offered(), std::max<std::uint64_t>(size, body.Offered()));
         if (afterChunk)
             afterChunk();
     }
-    return {WebResult::Success, {}, 0, std::move(body)};
+    TransferOutcome outcome{WebResult::Success, {}, 0, {}, body.Offered()};
+    outcome.body = body.Take();
+    return outcome;
 }
 
 }  // namespace

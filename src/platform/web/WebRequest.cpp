@@ -57,6 +57,8 @@ void Transfer::Finish(TransferOutcome outcome) {
         return;
     }
     m_outcome = std::move(outcome);
+    // A transport that keeps every byte need not count them apart.
+    m_outcome.bodyLength = std::max<std::uint64_t>(m_outcome.bodyLength, m_outcome.body.size());
     // Released before the done flag, so whoever sees the result also sees no pending work.
     m_pending.reset();
     m_done.store(true, std::memory_order_release);
@@ -107,6 +109,7 @@ void WebRequest::SendWebRequest() {
     WebLimits limits = GetLimits();
     limits.totalTimeoutSeconds = Tighter(limits.totalTimeoutSeconds, m_timeoutSeconds);
     limits.maxBodyBytes = Tighter(limits.maxBodyBytes, m_maxBodyBytes);
+    limits.keptBodyBytes = Tighter(limits.keptBodyBytes, m_keptBodyBytes);
     m_transfer = std::make_shared<Transfer>(m_url, limits);
     if (auto transport = GetTransport()) {
         transport->Start(m_transfer);
@@ -143,6 +146,11 @@ const std::vector<std::uint8_t>& WebRequest::Bytes() const {
     static const std::vector<std::uint8_t> kEmpty;
     const TransferOutcome* outcome = Done();
     return outcome ? outcome->body : kEmpty;
+}
+
+std::uint64_t WebRequest::BodyLength() const {
+    const TransferOutcome* outcome = Done();
+    return outcome ? outcome->bodyLength : 0;
 }
 
 float WebRequest::DownloadProgress() const {
