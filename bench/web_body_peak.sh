@@ -32,11 +32,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 print(server.server_address[1], flush=True)
+sys.stdout.close()
 server.serve_forever()
 PY
-coproc SERVER { python3 "$work/serve.py" "$work"; }
-server_pid=$SERVER_PID
-read -r port <&"${SERVER[0]}"
+python3 "$work/serve.py" "$work" > "$work/port" &
+server_pid=$!
+until [ -s "$work/port" ]; do sleep 0.05; done
+read -r port < "$work/port"
 echo "gzip answer: $(stat -c %s "$work/bomb.gz") bytes, inflating to 1073741824"
 # Runs a command; prints the last line of its output (with "show") and its peak resident set.
 peak() { local show="$1"; shift
