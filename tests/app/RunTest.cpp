@@ -279,6 +279,30 @@ TEST_F(AppRun, HelpSaysLangWinsOverTheSavedChoice) {
         << run.output;
 }
 
+// A table of more languages: the app's two and the added ones make at most eight.
+TEST_F(AppRun, LocalizationTablesOverTheLanguageBoundEndTheStartNamingTheTable) {
+    const fs::path assets = dir.Path() / "assets";
+    fs::copy(fs::path(ADDON_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+    for (int added : {6, 7}) {
+        std::string header = "key", row = "extra";
+        for (int l = 0; l < added; ++l) {
+            header += ",Language" + std::to_string(l);
+            row += ",x";
+        }
+        const fs::path table = assets / "localization" / "wide.csv";
+        std::ofstream(table, std::ios::binary | std::ios::trunc) << header << "\n" << row << "\n";
+        const Case c{added == 6 ? "eight languages in all" : "nine languages in all",
+                     {"--assets", assets.string()},
+                     "",
+                     added == 6 ? 0 : 2,
+                     added == 6 ? "PLUGIN INIT"
+                                : table.string() +
+                                      ", row 1: its languages make 9 in all the tables, more "
+                                      "than the 8 the app holds"};
+        Check(c, Start(c));
+    }
+}
+
 // The scene file as the app loads it: a copy of the assets with the managers' object changed.
 TEST_F(AppRun, ASceneWithoutOneOfCoresManagersFailsToLoadNamingIt) {
     const fs::path assets = dir.Path() / "assets";
