@@ -1,7 +1,7 @@
-// The add-on copy of an install: a 64 MiB asset read in one piece through a file:// web request,
-// then written beside the target and renamed over it, through MinecraftPlugin's manual install
-// (the plugin stand-in answers at once: no game). Compared in the same run with cp of the same
-// file, and the copy's peak resident memory against the file's size plus 32 MiB.
+// The add-on copy of an install: a 64 MiB asset streamed through a file:// web request into a
+// file beside the target and renamed over it, through MinecraftPlugin's manual install (the
+// plugin stand-in answers at once: no game). Compared in the same run with cp of the same file,
+// and the copy's peak resident memory against what it had before plus 8 MiB, whatever the size.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -154,8 +154,8 @@ void ReportPeakMemory() {
     const double mib = 1024.0;
     std::printf(
         "copy of %zu MiB: peak resident %.1f MiB (%.1f MiB above the %.1f MiB before it); "
-        "limit %zu MiB\n",
-        kFileBytes >> 20, peak / mib, (peak - before) / mib, before / mib, (kFileBytes >> 20) + 32);
+        "limit %.1f MiB\n",
+        kFileBytes >> 20, peak / mib, (peak - before) / mib, before / mib, before / mib + 8);
 }
 
 }  // namespace

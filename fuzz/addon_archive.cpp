@@ -2,13 +2,20 @@
 // first byte picks what the rest is: even, a whole archive file; odd, the text of a pack
 // manifest, put into an archive of its own (a second part after two NUL bytes becomes the pack's
 // texts/en_US.lang), so the manifest reader is reached past the zip container.
-// What must hold: an archive that opens unpacks only below its folder, no more files than it
-// has entries and no more bytes than it declares; a manifest archive opens exactly when the
+// What must hold: an archive that opens unpacks, whether it ends well or not, only inside the
+// folder of one of its packs (`<kind>/<uuid>/`), and nothing beside the target folder but the
+// copies of its pack archives; a complete unpack makes no more files than it has entries and no
+// more bytes than it declares; a manifest archive opens exactly when the
 // manifest parses on its own, with a lower-case uuid and a known kind.
 
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +28,38 @@ namespace {
 
 namespace fs = std::filesystem;
 using desktop::AddonArchive;
+
+// Every file and folder the importer makes passes here: it must lie below this folder.
+fs::path g_allowed;
+
+void CheckMade(const char* path) {
+    if (g_allowed.empty())
+        return;
+    const auto relative = fs::path(path).lexically_normal().lexically_relative(g_allowed);
+    fuzz::Check(!relative.empty() && *relative.begin() != "..",
+                "no file or folder is made outside the fuzz folder");
+}
+
+}  // namespace
+
+// What the importer calls to make files and folders, seen before the C library does it.
+extern "C" {
+FILE* fopen(const char* path, const char* mode) {
+    using Open = FILE* (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopen"));
+    if (std::strchr(mode, 'w') || std::strchr(mode, 'a'))
+        CheckMade(path);
+    return real(path, mode);
+}
+int mkdir(const char* path, mode_t mode) {
+    using Make = int (*)(const char*, mode_t);
+    static const auto real = reinterpret_cast<Make>(dlsym(RTLD_NEXT, "mkdir"));
+    CheckMade(path);
+    return real(path, mode);
+}
+}
+
+namespace {
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -42,24 +81,49 @@ void WriteManifestArchive(const fs::path& path, std::string_view manifest, std::
     fuzz::Check(zip_close(zip) == 0, "the archive can be written");
 }
 
-void CheckUnpack(const AddonArchive& archive, const fs::path& out) {
+// Whether `path` lies below `root` once both are made canonical.
+bool IsBelow(const fs::path& path, const fs::path& root) {
     std::error_code ec;
+    const auto relative = fs::weakly_canonical(path, ec).lexically_relative(root);
+    return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+// Unpacks into `folder/out`, and checks, whether the unpack ends well or not, that nothing was
+// made outside a pack's own folder `out/<kind>/<uuid>/` but the copies of pack archives.
+void CheckUnpack(const AddonArchive& archive, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path out = folder / "out";
     fs::create_directories(out, ec);
-    if (!archive.ExtractPacks(out))
-        return;
+    const bool unpacked = static_cast<bool>(archive.ExtractPacks(out));
     const fs::path root = fs::weakly_canonical(out, ec);
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const auto name = entry.path().filename();
+        fuzz::Check(name == "input.mcaddon" || name == "out" || name == "scratch",
+                    "nothing is made beside the target folder");
+    }
     std::uint64_t files = 0, bytes = 0;
     for (auto it = fs::recursive_directory_iterator(root, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const fs::path canonical = fs::weakly_canonical(it->path(), ec);
-        const auto relative = canonical.lexically_relative(root);
-        fuzz::Check(!relative.empty() && *relative.begin() != "..", "only below the folder");
+        fuzz::Check(IsBelow(it->path(), root), "only below the folder");
         fuzz::Check(!it->is_symlink(ec), "no links are made");
+        const auto relative = it->path().lexically_relative(root);
+        auto part = relative.begin();
+        const std::string kind = part->string();
+        const std::string uuid = ++part != relative.end() ? part->string() : std::string();
+        const bool inPack = std::any_of(
+            archive.Packs().begin(), archive.Packs().end(), [&](const desktop::AddonPack& pack) {
+                return pack.kind == kind && (uuid.empty() || pack.uuid == uuid);
+            });
+        fuzz::Check(inPack, "only inside a pack's own folder");
         if (it->is_regular_file(ec)) {
+            fuzz::Check(part != relative.end() && std::next(part) != relative.end(),
+                        "files lie inside a pack's folder");
             ++files;
             bytes += fs::file_size(it->path(), ec);
         }
     }
+    if (!unpacked)
+        return;
     fuzz::Check(files <= archive.EntryCount(), "no more files than entries");
     fuzz::Check(bytes <= archive.UnpackedBytes(), "no more bytes than declared");
 }
@@ -69,6 +133,7 @@ void CheckUnpack(const AddonArchive& archive, const fs::path& out) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::TempFolder folder;
     folder.Empty();
+    g_allowed = fs::weakly_canonical(folder.Path()).lexically_normal();
     fuzz::Input input(data, size);
     const bool manifestMode = input.Flag();
     const std::string_view rest = input.Rest();
@@ -76,9 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!manifestMode) {
         WriteFile(file, rest);
-        auto archive = AddonArchive::Open(file);
+        auto archive = AddonArchive::Open(file, {}, folder.Path() / "scratch");
         if (archive)
-            CheckUnpack(archive.Value(), folder.Path() / "out");
+            CheckUnpack(archive.Value(), folder.Path());
         return 0;
     }
 
@@ -106,6 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& packs = archive.Value().Packs();
     fuzz::Check(packs.size() == 1 && packs[0].uuid == uuid && !packs[0].name.empty(),
                 "the one pack is the manifest's, with a name");
-    CheckUnpack(archive.Value(), folder.Path() / "out");
+    CheckUnpack(archive.Value(), folder.Path());
     return 0;
 }

@@ -10,6 +10,7 @@ ENGINE_REGISTER_COMPONENT(ConnectionHandlers);
 
 void ConnectionHandlers::InternetConnectionHandlerRewarded(bool result) {
     Core* core = Core::Instance();
+    core->WindowsManager()->HideLoadingAdPopup();
     if (result) {
         core->WindowsManager()->ShowWatchAdPopup(true);
     } else {
@@ -20,6 +21,7 @@ void ConnectionHandlers::InternetConnectionHandlerRewarded(bool result) {
 
 void ConnectionHandlers::InternetConnectionHandlerRewardedManual(bool result) {
     Core* core = Core::Instance();
+    core->WindowsManager()->HideLoadingAdPopup();
     if (result) {
         core->WindowsManager()->ShowWatchAdPopup(false);
     } else {

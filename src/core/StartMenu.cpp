@@ -54,7 +54,7 @@ void StartMenu::InstallApp() {
         return;
     }
     core->InstallBlocked = true;
-    core->WindowsManager()->CancelScreenOpening();
+    core->WindowsManager()->ShowConnectionCheckPopup();
     ConnectionHandlers* handlers = core->ConnectionHandlers();
     handlers->OpenModPath = core->GetModName();
     engine::Handle<ConnectionHandlers> h(handlers);
@@ -70,7 +70,7 @@ void StartMenu::InstallAppManually() {
     if (core->InstallBlocked)
         return;
     core->InstallBlocked = true;
-    core->WindowsManager()->CancelScreenOpening();
+    core->WindowsManager()->ShowConnectionCheckPopup();
     ConnectionHandlers* handlers = core->ConnectionHandlers();
     handlers->OpenModPath = core->GetModName();
     handlers->OpenModFileName = core->GetModSaveName();

@@ -15,6 +15,7 @@
 #include "platform/engine/Log.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/PlayerPrefs.h"
+#include "platform/web/FileSink.h"
 #include "platform/web/WebRequest.h"
 #include "screens/WindowsManager.h"
 
@@ -27,20 +28,13 @@ bool IsFileName(const std::string& name) {
            name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
-// Written beside the target and renamed over it, so a failed write never leaves half an add-on and
-// the previous copy goes only once the new one is whole. Not synced to disk: every install makes
-// this copy again, and a sync would more than double its time.
-bool WriteCopy(const std::string& path, const std::vector<std::uint8_t>& bytes,
-               std::string& failure) {
-    const std::string temporary = engine::Files::TemporarySibling(path).string();
-    std::error_code error;
-    if (engine::Files::WriteAllBytes(temporary, bytes, &error)) {
-        std::filesystem::rename(temporary, path, error);
-        if (!error)
-            return true;
-    }
+// The copy is written beside the target and renamed over it, so a failed write never leaves half
+// an add-on and the previous copy goes only once the new one is whole. Not synced to disk: every
+// install makes this copy again, and a sync would more than double its time.
+bool CopyWriteFailed(const std::string& target, const std::string& temporary, std::error_code error,
+                     std::string& failure) {
     engine::Files::Delete(temporary);
-    failure = "Could not write the add-on to " + path + ": " + error.message();
+    failure = "Could not write the add-on to " + target + ": " + error.message();
     engine::Log::Error(failure);
     return false;
 }
@@ -183,21 +177,38 @@ bool MinecraftPlugin::MoveModToPersistFolder(const std::string& modName, std::st
     const std::string source = engine::Application::AssetsUrl("addons/" + modName);
     const std::string target = addonsPath + modName;
 
+    // The body streams into the temporary copy as it is read, so the copy holds a chunk in memory
+    // whatever the add-on's size; the folder must be there before the first chunk.
+    if (!CheckDirectory(&failure))
+        return false;
+    const std::string temporary = engine::Files::TemporarySibling(target).string();
+    std::error_code error;
+    auto sink = web::FileSink::Open(temporary, error);
+    if (!sink)
+        return CopyWriteFailed(target, temporary, error, failure);
+
     // Released on every path when it goes out of scope.
     auto request = web::WebRequest::Get(source);
+    request->SetBodySink(sink);
     request->SendWebRequest();
     // The copy blocks the main thread by design: the frame loop waits until the read has ended.
     // Only regular files are read, so the read always ends.
     request->WaitBlocking();
 
+    if (sink->Error())
+        return CopyWriteFailed(target, temporary, sink->Error(), failure);
     if (request->Result() != web::WebResult::Success) {
+        engine::Files::Delete(temporary);
         failure = "Could not read the add-on " + source + ": " + request->Error();
         engine::Log::Error(failure);
         return false;
     }
-    if (!CheckDirectory(&failure))
-        return false;
-    return WriteCopy(target, request->Bytes(), failure);
+    if (auto closed = sink->Close())
+        return CopyWriteFailed(target, temporary, closed, failure);
+    std::filesystem::rename(temporary, target, error);
+    if (error)
+        return CopyWriteFailed(target, temporary, error, failure);
+    return true;
 }
 
 bool MinecraftPlugin::CheckDirectory(std::string* failure) {

@@ -22,9 +22,10 @@ class McPluginCallback;
 //
 // An install whose copy fails ends as a failure the user sees: the manual path hands it to the
 // error action given to SetCallbacks, the open path shows the unsuccessful result popup. A copy
-// replaces the previous one only once it is complete. Every path takes only a plain file name
-// as the add-on's name (no path separator, not "." or ".."). The temporary copies a killed copy
-// left in the add-on folder are removed when the component is created.
+// replaces the previous one only once it is complete, and streams from the asset to the add-on
+// folder: it holds a chunk in memory, never the whole add-on. Every path takes only a plain file
+// name as the add-on's name (no path separator, not "." or ".."). The temporary copies a killed
+// copy left in the add-on folder are removed when the component is created.
 class MinecraftPlugin : public engine::Component {
     ENGINE_COMPONENT(MinecraftPlugin)
 

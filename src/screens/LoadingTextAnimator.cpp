@@ -14,8 +14,12 @@ void LoadingTextAnimator::OnStart() {
 }
 
 void LoadingTextAnimator::StartTextAnimation() {
+    StartTextAnimation(localizationKey);
+}
+
+void LoadingTextAnimator::StartTextAnimation(const std::string& phrase) {
     StopTextAnimation();
-    UpdateLocalizedStr();
+    UpdateLocalizedStr(phrase);
     animationTask = StartTask(UpdateText());
 }
 
@@ -25,8 +29,8 @@ void LoadingTextAnimator::StopTextAnimation() {
     animationTask = {};
 }
 
-void LoadingTextAnimator::UpdateLocalizedStr() {
-    if (auto translation = localization::Localization::GetTranslation(localizationKey))
+void LoadingTextAnimator::UpdateLocalizedStr(const std::string& phrase) {
+    if (auto translation = localization::Localization::GetTranslation(phrase))
         localizedStr = std::move(translation->text);
 }
 

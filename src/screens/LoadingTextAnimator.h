@@ -15,6 +15,9 @@ class LoadingTextAnimator : public engine::Component {
 public:
     // (Re)starts the animation; its first step runs at once.
     void StartTextAnimation();
+    // The same with the word of `phrase` for this run only; the next plain start shows the
+    // scene's word again.
+    void StartTextAnimation(const std::string& phrase);
     // Harmless when nothing runs. The label keeps the last step's text.
     void StopTextAnimation();
 
@@ -29,7 +32,7 @@ protected:
 
 private:
     // The word is read only here, so a language change shows at the next start.
-    void UpdateLocalizedStr();
+    void UpdateLocalizedStr(const std::string& phrase);
     engine::Task UpdateText();
 
     std::string localizationKey;

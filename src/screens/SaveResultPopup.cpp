@@ -15,18 +15,30 @@ void SaveResultPopup::OnCloseEvent() {
 void SaveResultPopup::SetSavingResultText(SaveStatus status) {
     const char* phrase = nullptr;
     const char* fallback = nullptr;
+    const std::string* sprite = nullptr;
+    ui::Color color;
     switch (status) {
         case SaveStatus::Successful:
             phrase = "save_succ";
             fallback = "The add-on has been saved.";
+            sprite = &successSprite;
+            color = successColor;
             break;
         case SaveStatus::Unsuccessful:
             phrase = "save_unsucc";
             fallback = "The add-on could not be saved.";
+            sprite = &failureSprite;
+            color = failureColor;
             break;
         default:
             return;
     }
+    if (resultMark) {
+        resultMark->SetSpritePath(*sprite);
+        resultMark->SetColor(color);
+    }
+    if (resultAccent)
+        resultAccent->SetColor(color);
     if (!resultText)
         return;
     // Without a translation an English text stands in: keeping the last one could show the

@@ -152,6 +152,12 @@ void WindowsManager::ShowScreenWithAnimation(Group target, WindowType screen) {
             WindowsManager* windows = Windows();
             windows->m_screenOpening = false;
             windows->ResetBlockRaycasts();
+            // A long page starts at its top each time, not where the last reader left it.
+            if (ui::ScrollView* view =
+                    target ? target->GetGameObject().GetComponentInChildren<ui::ScrollView>()
+                           : nullptr) {
+                view->SetVerticalNormalizedPosition(1);
+            }
             Show(target);
             PlayTween(screen, nullptr, true);
         },
@@ -313,6 +319,14 @@ void WindowsManager::ShowLoadingAdPopup() {
         return;
     if (loadingTextAnimator)
         loadingTextAnimator->StartTextAnimation();
+    SetSortingOrder(loadingScreenCanvas, kOverlayShownOrder);
+    Show(loadingScreen);
+}
+
+void WindowsManager::ShowConnectionCheckPopup() {
+    CancelScreenOpening();
+    if (loadingTextAnimator)
+        loadingTextAnimator->StartTextAnimation(connectionCheckPhrase);
     SetSortingOrder(loadingScreenCanvas, kOverlayShownOrder);
     Show(loadingScreen);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
@@ -49,6 +50,10 @@ public:
     void HideLanguagePopup();
     void ShowLoadingAdPopup();
     void HideLoadingAdPopup();
+    // The loading popup with the connection check's caption, from an install tap until the
+    // probe answers: the wait shows, and the menu can't be left under the answer. Unlike the ad
+    // step's it shows whatever the last probe said. The answer hides it with HideLoadingAdPopup.
+    void ShowConnectionCheckPopup();
     void ShowSavingPopup();
     void HideSavingPopup();
     void ShowSaveResultPopup(SaveStatus status);
@@ -85,6 +90,7 @@ public:
         v.Field("installMinecraftPopup", installMinecraftPopup);
         v.Field("savingScreen", savingScreen);
         v.Field("savingResult", savingResult);
+        v.Field("connectionCheckPhrase", connectionCheckPhrase);
     }
 
 protected:
@@ -116,6 +122,7 @@ private:
     Group installMinecraftPopup;
     Group savingScreen;
     Group savingResult;
+    std::string connectionCheckPhrase = "checking_connection";
 
     engine::Handle<ui::ScrollView> policyScrollView;
     engine::Handle<PrivacyPolicyScreen> policyPopupScript;

@@ -127,7 +127,8 @@ TEST(Core, StartUpProbeSetsIsInternetConnectedWhenItAnswers) {
 
 // The decision flow of either install button, through the real probe: the blocked flag covers
 // the time from the tap to the answer, taps meanwhile only click, and the answer opens the offer
-// in the button's mode or installs at once.
+// in the button's mode or installs at once. The loading popup, with the connection check's
+// caption, covers the same time, whatever the start-up probe said.
 TEST(Core, AnInstallTapBlocksRepeatedTapsUntilTheProbeAnswers) {
     using installtest::kInstallButton;
     using installtest::kManualButton;
@@ -159,16 +160,23 @@ TEST(Core, AnInstallTapBlocksRepeatedTapsUntilTheProbeAnswers) {
         log->Clear();
         flow.Tap(c.button);
         EXPECT_TRUE(flow.core->InstallBlocked);
-        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModPath, "glimmer-caves.mcaddon");
-        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModFileName, manual ? "Glimmer Caves" : "")
+        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModPath, installtest::kAddonName);
+        EXPECT_EQ(flow.core->ConnectionHandlers()->OpenModFileName,
+                  manual ? testsupport::kFixtureTitleEn : "")
             << "only the manual install names a save file";
+        EXPECT_TRUE(flow.IsShown("UI/Loading"));
+        EXPECT_EQ(flow.LoadingOrder(), 9) << "above every screen, as for the ad step";
+        EXPECT_EQ(flow.LoadingCaption().rfind("Checking", 0), 0u) << flow.LoadingCaption();
         flow.Tap(kManualButton);
         flow.Tap(kInstallButton);
         for (int i = 0; i < 3; ++i)
             flow.app.engine.RunFrame();
         EXPECT_TRUE(flow.core->InstallBlocked);
+        EXPECT_TRUE(flow.IsShown("UI/Loading"));
         server.gate.Open();
         ASSERT_TRUE(flow.app.RunUntil([&] { return !flow.core->InstallBlocked; }));
+        EXPECT_FALSE(flow.IsShown("UI/Loading")) << "the answer hides it";
+        EXPECT_EQ(flow.LoadingOrder(), -1);
         ASSERT_TRUE(testsupport::RunFramesUntilIdle(flow.app.engine));
         EXPECT_EQ(probes.load() - before, 1) << "one probe for all three taps";
         EXPECT_EQ(ProbeLines(*log), 1u);

@@ -83,7 +83,9 @@ for place in packs:
     if not os.path.isfile(f"{game}/{place}/manifest.json"):
         sys.exit(f"with: {place} has no manifest")
 texts = [json.loads(line)["text"] for line in open(log, encoding="utf-8")]
-if "Minecraft: imported glimmer-caves.mcaddon: " + ", ".join(packs) not in texts:
+# "NAME (kind/uuid), ...": each pack's place, after the name it shows.
+lines = [t for t in texts if t.startswith("Minecraft: imported glimmer-caves.mcaddon: ")]
+if not lines or not all(f" ({place})" in lines[-1] for place in packs):
     sys.exit("with: no log line says where the opened add-on's packs went")
 PY
 

@@ -1,48 +1,72 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "InstallTestSupport.h"
+#include "app/Showcase.h"
 #include "backends/desktop/AddonArchive.h"
 #include "backends/desktop/AddonFiles.h"
-#include "platform/localization/Localization.h"
-#include "support/AppPhrases.h"
+#include "support/ShowcaseFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The add-on the app ships is called as the app calls it: both packs carry its title, in English
-// and in Russian, and the manual tells the user to turn on packs of that name.
-TEST(BundledAddon, ItsPacksCarryTheNameTheAppAndItsManualUse) {
-    ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
-    auto text = [](const char* phrase, const char* language) {
-        auto found = localization::Localization::GetTranslation(phrase, language);
-        return found ? found->text : std::string();
-    };
+// The test showcase and every shipped one.
+std::vector<fs::path> EveryShowcase() {
+    std::vector<fs::path> folders{testsupport::kFixtureShowcase};
+    const fs::path shipped = fs::path(ADDON_SOURCE_DIR) / "showcases";
+    if (fs::is_directory(shipped)) {
+        for (const auto& entry : fs::directory_iterator(shipped)) {
+            if (fs::exists(entry.path() / showcase::kConfigFileName))
+                folders.push_back(entry.path());
+        }
+    }
+    return folders;
+}
 
+// A showcase's add-on is called as its manual calls it: the manual tells the user to turn on
+// packs by the names the game lists them under, in English and in Russian.
+TEST(BundledAddon, ItsPacksCarryTheNameTheAppAndItsManualUse) {
+    for (const fs::path& folder : EveryShowcase()) {
+        SCOPED_TRACE(folder.string());
+        auto loaded = showcase::Load(folder);
+        ASSERT_TRUE(loaded.showcase)
+            << (loaded.problems.list.empty() ? std::string()
+                                             : loaded.problems.list.front().ToString());
+        const showcase::Showcase& app = *loaded.showcase;
+        auto archive = desktop::AddonArchive::Open(app.PathOf(app.config.addon.archive));
+        ASSERT_TRUE(archive) << archive.Error();
+        const auto& packs = archive.Value().Packs();
+        ASSERT_FALSE(packs.empty());
+
+        storage_test::TempDir dir;
+        ASSERT_TRUE(archive.Value().ExtractPacks(dir.Path()));
+        for (const auto& pack : packs) {
+            SCOPED_TRACE(pack.root);
+            EXPECT_NE(app.manual.en.find(pack.name), std::string::npos) << app.manual.en;
+            const std::string russian =
+                addontest::ReadFile(dir / pack.kind / pack.uuid / "texts" / "ru_RU.lang");
+            const auto at = russian.find("pack.name=");
+            ASSERT_NE(at, std::string::npos) << russian;
+            const auto end = russian.find('\n', at);
+            const std::string name = russian.substr(at + 10, end - at - 10);
+            EXPECT_NE(name, pack.name) << "a Russian name of its own";
+            EXPECT_NE(app.manual.ru.find(name), std::string::npos) << app.manual.ru;
+        }
+    }
+}
+
+// The test showcase's packs are where the install tests look for them, under their own names.
+TEST(BundledAddon, TheTestShowcasePacksAreTheOnesTheTestsNameByUuid) {
     auto archive = desktop::AddonArchive::Open(installtest::kBundledAddon);
     ASSERT_TRUE(archive) << archive.Error();
     const auto& packs = archive.Value().Packs();
     ASSERT_EQ(packs.size(), 2u);
     EXPECT_EQ(fs::path(packs[0].kind) / packs[0].uuid, installtest::kBundledBehaviourPack);
     EXPECT_EQ(fs::path(packs[1].kind) / packs[1].uuid, installtest::kBundledResourcePack);
-
-    storage_test::TempDir dir;
-    ASSERT_TRUE(archive.Value().ExtractPacks(dir.Path()));
-    for (const auto& pack : packs) {
-        SCOPED_TRACE(pack.root);
-        EXPECT_EQ(pack.name, text("addon_title", "English"));
-        const std::string russian =
-            addontest::ReadFile(dir / pack.kind / pack.uuid / "texts" / "ru_RU.lang");
-        EXPECT_NE(russian.find("pack.name=" + text("addon_title", "Russian") + "\n"),
-                  std::string::npos)
-            << russian;
-    }
-    for (const char* language : {"English", "Russian"}) {
-        EXPECT_NE(text("help_text", language).find(text("addon_title", language)),
-                  std::string::npos)
-            << language << " manual";
-    }
-    localization::Localization::Clear();
+    for (const auto& pack : packs)
+        EXPECT_EQ(pack.name, testsupport::kFixtureTitleEn);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST(InstallFlow, InstallManuallyWithoutAConnectionAppliesAndShowsTheResult) {
     });
     ASSERT_TRUE(flow.Install("UI/Menu/Manual"));
     EXPECT_EQ(flow.app.bridge->ApplyModCalls(),
-              (std::vector<desktop::ApplyModCall>{{flow.app.CopiedAddon().string(), "Glimmer Caves",
+              (std::vector<desktop::ApplyModCall>{{flow.app.CopiedAddon().string(),
+                                                   testsupport::kFixtureTitleEn,
                                                    "com.addonshowcase.app.provider"}}));
 
     ASSERT_TRUE(flow.app.RunUntil([&] { return flow.IsShown("UI/SaveResult"); }));

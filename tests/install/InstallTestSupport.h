@@ -27,18 +27,18 @@
 #include "platform/web/WebRequest.h"
 #include "screens/WindowsManager.h"
 #include "support/Frames.h"
+#include "support/ShowcaseFixture.h"
 
 namespace installtest {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kAddonName = "glimmer-caves.mcaddon";
-inline const fs::path kBundledAddon = fs::path(ADDON_SOURCE_DIR) / "assets" / "addons" / kAddonName;
+// The add-on the test assets bundle: the test showcase's, never a shipped one.
+inline constexpr const char* kAddonName = testsupport::kFixtureArchiveName;
+inline const fs::path kBundledAddon = testsupport::kFixtureArchive;
 // Where the game keeps the bundled add-on's two packs: it knows them by their manifests' uuids.
-inline const fs::path kBundledBehaviourPack =
-    fs::path("behavior_packs") / "a73274ac-730a-496a-a29b-b4467d0b2fcb";
-inline const fs::path kBundledResourcePack =
-    fs::path("resource_packs") / "17fb83dd-8dd9-4d84-b9c1-e422797af1df";
+inline const fs::path kBundledBehaviourPack = testsupport::kFixtureBehaviourPack;
+inline const fs::path kBundledResourcePack = testsupport::kFixtureResourcePack;
 
 inline bool HasBundledPacks(const fs::path& game) {
     return fs::exists(game / kBundledBehaviourPack / "manifest.json") &&
@@ -96,13 +96,13 @@ public:
 };
 
 // The managers' object as the app's scene has it, the two install buttons and the screens an
-// install shows. The add-on's names are the app's own.
+// install shows. The add-on's names are the test showcase's.
 inline const char* kInstallScene = R"({"objects": [
   {"name": "Managers", "components": [
-     {"type": "Core", "modName": "glimmer-caves.mcaddon", "modFileName": "Glimmer Caves"},
+     {"type": "Core", "modName": "mossy-burrows.mcaddon", "modFileName": "Mossy Burrows"},
      {"type": "WindowsManager", "privacyPolicyScreen": "UI/Policy", "mainMenuScreen": "UI/Menu",
       "watchAdPopup": "UI/WatchAd", "installMinecraftPopup": "UI/InstallMinecraft",
-      "savingScreen": "UI/Saving", "savingResult": "UI/SaveResult"},
+      "loadingScreen": "UI/Loading", "savingScreen": "UI/Saving", "savingResult": "UI/SaveResult"},
      {"type": "SoundsManager"}, {"type": "AdsManager"}, {"type": "ConnectionHandlers"},
      {"type": "TweenController"}]},
   {"name": "UI", "children": [
@@ -119,6 +119,10 @@ inline const char* kInstallScene = R"({"objects": [
      "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
                     {"type": "SaveResultPopup", "resultText": "UI/SaveResult/Text"}],
      "children": [{"name": "Text", "components": [{"type": "TextMeshLabel", "text": "none yet"}]}]},
+    {"name": "Loading", "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
+                                       {"type": "Canvas", "sortingOrder": -1}],
+     "children": [{"name": "Caption", "components": [
+        {"type": "TextMeshLabel"}, {"type": "LoadingTextAnimator", "localizationKey": "loading"}]}]},
     {"name": "Saving", "components": [{"type": "ScreenGroup", "alpha": 0, "blocksInput": false},
                                       {"type": "Canvas", "sortingOrder": -1}]}]}
 ]})";
@@ -136,7 +140,8 @@ public:
         std::string error;
         localization::Localization::Clear();
         localization::Localization::LoadCsv(
-            "key,English,Russian\nsave_succ,Saved,Сохранено\nsave_unsucc,Not saved,Не сохранено\n",
+            "key,English,Russian\nsave_succ,Saved,Сохранено\nsave_unsucc,Not saved,Не сохранено\n"
+            "loading,Loading,Загрузка\nchecking_connection,Checking,Проверка\n",
             "install.csv", error);
         localization::Localization::SetCurrentLanguage("English");
     }
@@ -171,6 +176,12 @@ public:
     WatchAdPopup& Offer() { return *app.Scene().Find("UI/WatchAd")->GetComponent<WatchAdPopup>(); }
     std::string ResultText() {
         return app.Scene().Find("UI/SaveResult/Text")->GetComponent<ui::TextMeshLabel>()->GetText();
+    }
+    std::string LoadingCaption() {
+        return app.Scene().Find("UI/Loading/Caption")->GetComponent<ui::TextMeshLabel>()->GetText();
+    }
+    int LoadingOrder() {
+        return app.Scene().Find("UI/Loading")->GetComponent<ui::Canvas>()->SortingOrder();
     }
     int SavingOrder() {
         return app.Scene().Find("UI/Saving")->GetComponent<ui::Canvas>()->SortingOrder();

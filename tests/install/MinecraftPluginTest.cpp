@@ -142,11 +142,11 @@ TEST(MinecraftPlugin, ManualInstallCopiesAppliesAndAnswersOnTheMainThread) {
     outcomes.Register(*plugin);
     ASSERT_FALSE(fs::exists(app.dataDir / "addons")) << "a first install on the device";
 
-    plugin->AddModFromAppManually(kAddonName, "Glimmer Save");
+    plugin->AddModFromAppManually(kAddonName, "Burrow Save");
     EXPECT_EQ(Read(app.CopiedAddon()), Read(installtest::kBundledAddon));
     EXPECT_TRUE(log->Contains("->>>> CAMN"));
     EXPECT_EQ(app.bridge->ApplyModCalls(),
-              (std::vector<desktop::ApplyModCall>{{app.AddonsPath() + kAddonName, "Glimmer Save",
+              (std::vector<desktop::ApplyModCall>{{app.AddonsPath() + kAddonName, "Burrow Save",
                                                    "com.addonshowcase.app.provider"}}));
 
     ASSERT_TRUE(app.bridge->WaitUntilIdle());
@@ -191,9 +191,10 @@ TEST(MinecraftPlugin, InstallByOpeningReplacesTheCopyAndHandsItToTheOpener) {
 // A read that fails must not reach the plugin or the opener, must leave what was there, and must
 // end the install as a failure.
 TEST(MinecraftPlugin, AFailedReadWritesNothingAndEndsAsAFailure) {
-    enum class Asset { Missing, Unreachable, Fifo };
-    const char* const kAssetNames[] = {", missing asset", ", no transport", ", a FIFO"};
-    for (Asset asset : {Asset::Missing, Asset::Unreachable, Asset::Fifo}) {
+    enum class Asset { Missing, Unreachable, Fifo, OverTheCap };
+    const char* const kAssetNames[] = {", missing asset", ", no transport", ", a FIFO",
+                                       ", over the size cap"};
+    for (Asset asset : {Asset::Missing, Asset::Unreachable, Asset::Fifo, Asset::OverTheCap}) {
         for (bool manual : {true, false}) {
             SCOPED_TRACE(std::string(manual ? "manual" : "open") +
                          kAssetNames[static_cast<int>(asset)]);
@@ -213,12 +214,19 @@ TEST(MinecraftPlugin, AFailedReadWritesNothingAndEndsAsAFailure) {
                 fs::remove(app.SourceAddon());
                 fifo.emplace(app.SourceAddon());
             }
+            const web::WebLimits savedLimits = web::GetLimits();
+            if (asset == Asset::OverTheCap) {
+                web::WebLimits capped = savedLimits;
+                capped.maxBodyBytes = fs::file_size(app.SourceAddon()) - 1;
+                web::SetLimits(capped);
+            }
 
             if (manual) {
                 plugin->AddModFromAppManually(kAddonName, "Save");
             } else {
                 plugin->AddModFromApp(kAddonName);
             }
+            web::SetLimits(savedLimits);
             EXPECT_EQ(Read(app.CopiedAddon()), "the previous copy");
             EXPECT_EQ(storage_test::EntryNames(app.dataDir / "addons"),
                       std::vector<std::string>{kAddonName});
@@ -234,6 +242,34 @@ TEST(MinecraftPlugin, AFailedReadWritesNothingAndEndsAsAFailure) {
             }
         }
     }
+}
+
+// Hands each transfer to the real transport, noting whether its body was to stream to a sink.
+class SinkSpy : public web::WebTransport {
+public:
+    explicit SinkSpy(std::shared_ptr<web::WebTransport> inner) : m_inner(std::move(inner)) {}
+    void Start(std::shared_ptr<web::Transfer> transfer) override {
+        streamed.push_back(transfer->Sink() != nullptr);
+        m_inner->Start(std::move(transfer));
+    }
+    std::vector<bool> streamed;
+
+private:
+    std::shared_ptr<web::WebTransport> m_inner;
+};
+
+// The add-on streams from the asset into the add-on folder: however large it is, the copy never
+// holds it in memory (what a sink gets, chunk by chunk, is the web request's own test).
+TEST(MinecraftPlugin, TheCopyStreamsIntoTheAddOnFolder) {
+    InstallFixture app;
+    MinecraftPlugin* plugin = MinecraftPlugin::Instance();
+    auto spy = std::make_shared<SinkSpy>(web::GetTransport());
+    web::SetTransport(spy);
+    plugin->AddModFromApp(kAddonName);
+    EXPECT_EQ(spy->streamed, std::vector<bool>{true});
+    EXPECT_EQ(Read(app.CopiedAddon()), Read(installtest::kBundledAddon));
+    EXPECT_EQ(storage_test::EntryNames(app.dataDir / "addons"),
+              std::vector<std::string>{kAddonName});
 }
 
 // Finishes each transfer with the given bytes from a thread of its own, after a delay.

@@ -217,20 +217,80 @@ TEST_F(AppScene, EveryLocalizedLabelHasItsPhraseInBothLanguages) {
     localization::Localization::Clear();
 }
 
-// No on the offer installs nothing: the offer says so, and promises no install either way.
+// No on the offer installs nothing: the offer says so, quoting the button's own label as the
+// language quotes, and promises no install either way.
 TEST(AppTexts, TheOfferSaysThatNoInstallsNothing) {
     ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     struct Case {
         const char* language;
         const char* says;
         const char* mustNotSay;
-    } cases[] = {{"English", "installs nothing", "either way"},
-                 {"Russian", "без установки", "в любом случае"}};
+        const char* open;
+        const char* close;
+    } cases[] = {{"English", "installs nothing", "either way", "\u201c", "\u201d"},
+                 {"Russian", "без установки", "в любом случае", "\u00ab", "\u00bb"}};
     for (const Case& c : cases) {
         auto text = localization::Localization::GetTranslation("watchad_text", c.language);
-        ASSERT_TRUE(text) << c.language;
+        auto no = localization::Localization::GetTranslation("no", c.language);
+        ASSERT_TRUE(text && no) << c.language;
         EXPECT_NE(text->text.find(c.says), std::string::npos) << c.language << ": " << text->text;
         EXPECT_EQ(text->text.find(c.mustNotSay), std::string::npos) << c.language;
+        EXPECT_NE(text->text.find(c.open + no->text + c.close), std::string::npos)
+            << c.language << " doesn't quote the button: " << text->text;
+    }
+    localization::Localization::Clear();
+}
+
+// The policy's sharing section refers back to the networks, so its advertising section must name
+// both; and a failed install first points at what usually causes it, never at the app itself.
+TEST(AppTexts, ThePolicyNamesBothNetworksAndAFailureAdvisesItsLikelyCause) {
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
+    struct Case {
+        const char* language;
+        const char* primary;
+        const char* secondary;
+        const char* cause;
+        const char* reinstall;
+    } cases[] = {{"English", "primary advertising network", "secondary advertising network",
+                  "likely cause", "reinstall"},
+                 {"Russian", "основной рекламной сети", "запасной рекламной сети", "Скорее всего",
+                  "переустанов"}};
+    for (const Case& c : cases) {
+        for (const char* phrase : {"policy_text", "policy_links"}) {
+            auto text = localization::Localization::GetTranslation(phrase, c.language);
+            ASSERT_TRUE(text) << phrase << " in " << c.language;
+            EXPECT_NE(text->text.find(c.primary), std::string::npos) << phrase << " " << c.language;
+            EXPECT_NE(text->text.find(c.secondary), std::string::npos)
+                << phrase << " " << c.language;
+        }
+        auto failed = localization::Localization::GetTranslation("save_unsucc", c.language);
+        ASSERT_TRUE(failed) << c.language;
+        const size_t cause = failed->text.find(c.cause);
+        EXPECT_NE(cause, std::string::npos) << c.language << ": " << failed->text;
+        const size_t firstStop = failed->text.find('.');
+        EXPECT_LT(cause, failed->text.find('.', firstStop + 1))
+            << c.language << ": the cause is not the first advice";
+        EXPECT_EQ(failed->text.find(c.reinstall), std::string::npos) << c.language;
+    }
+    localization::Localization::Clear();
+}
+
+// The Russian wording a reader found awkward, phrase by phrase.
+TEST(AppTexts, TheRussianTextsReadAsReviewed) {
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
+    const std::pair<const char*, const char*> cases[] = {
+        {"help_rich", "включите «Мерцающие пещеры» в обоих разделах"},
+        {"help_text", "включите «Мерцающие пещеры» в обоих разделах"},
+        {"help_rich", "Аддон будет сохранён прямо в папку игры"},
+        {"help_text", "Аддон будет сохранён прямо в папку игры"},
+        {"policy_links", "прежде чем приложение передаст его игре"},
+        {"policy_text", "прежде чем приложение передаст его игре"},
+        {"save_unsucc", "установлен и на устройстве хватает места, и повторите попытку"},
+    };
+    for (const auto& [phrase, says] : cases) {
+        auto text = localization::Localization::GetTranslation(phrase, "Russian");
+        ASSERT_TRUE(text) << phrase;
+        EXPECT_NE(text->text.find(says), std::string::npos) << phrase << ": " << text->text;
     }
     localization::Localization::Clear();
 }

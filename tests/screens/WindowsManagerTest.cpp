@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ScreensTestSupport.h"
 #include "core/WatchAdPopup.h"
 #include "platform/engine/Log.h"
@@ -550,6 +552,54 @@ TEST(WindowsManager, WithoutAnAdsManagerClosesGoOnAtOnce) {
     f.windows->HidePolicyScreen(false);
     EXPECT_TRUE(f.IsHidden("UI/Policy"));
     EXPECT_TRUE(f.IsShown("UI/Menu"));
+}
+
+// A long page opens at its top each time, wherever the last reader left it and even while it
+// still glided from a fling when it closed.
+TEST(LongPages, OpenAtTheirTopEachTime) {
+    struct Case {
+        const char* scroll;
+        std::function<void(WindowsManager&)> open, close;
+    } cases[] = {
+        {"UI/Description/Scroll", [](WindowsManager& w) { w.ShowDescriptionScreen(); },
+         [](WindowsManager& w) { w.HideDescriptionScreen(); }},
+        {"UI/Help/Scroll", [](WindowsManager& w) { w.ShowHelpScreen(); },
+         [](WindowsManager& w) { w.HideHelpScreen(nullptr); }},
+        {"UI/Policy/Scroll", [](WindowsManager& w) { w.ShowPolicyScreen(nullptr); },
+         [](WindowsManager& w) { w.HidePolicyScreen(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scroll);
+        ScreensFixture f;
+        f.windows->ShowStartMenu(true);
+        f.RunFor(1);
+        auto& view = *f.Object(c.scroll).GetComponent<ui::ScrollView>();
+        for (bool gliding : {false, true}) {
+            c.open(*f.windows);
+            f.RunFor(1);
+            view.SetVerticalNormalizedPosition(gliding ? 1.0f : 0.5f);
+            if (gliding) {
+                // A fling upwards, let go: the content glides on towards its bottom, for longer
+                // than the close and the reopening take.
+                ui::PointerEventData drag;
+                view.OnBeginDrag(drag);
+                drag.delta = {0, 400};
+                view.OnDrag(drag);
+                f.RunFrames(1);
+                view.OnEndDrag(drag);
+                ASSERT_GT(view.Velocity().y, 0);
+            }
+            f.RunFrames(1);
+            ASSERT_LT(view.VerticalNormalizedPosition(), 0.95f);
+            c.close(*f.windows);
+            while (f.FinishInterstitial()) {
+            }
+            f.RunFor(0.6);
+            c.open(*f.windows);
+            f.RunFor(1.5);
+            EXPECT_NEAR(view.VerticalNormalizedPosition(), 1, 0.001) << "gliding " << gliding;
+        }
+    }
 }
 
 }  // namespace

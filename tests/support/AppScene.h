@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <span>
 #include <string>
 
+#include "app/SceneLook.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/script/Script.h"
@@ -18,14 +17,11 @@
 
 namespace testsupport {
 
-// The window manager's twelve screen groups by field name: the content screens, then the
-// overlays that go over them.
-inline constexpr std::array<const char*, 12> kScreenGroups = {
-    "privacyPolicyScreen",   "mainMenuScreen", "helpScreen",        "languageSelectScreen",
-    "disclaimerScreen",      "watchAdPopup",   "descriptionScreen", "screenshotsScreen",
-    "installMinecraftPopup", "loadingScreen",  "savingScreen",      "savingResult"};
-inline constexpr std::span<const char* const> kContentScreens(kScreenGroups.data(), 9);
-inline constexpr std::span<const char* const> kOverlayScreens(kScreenGroups.data() + 9, 3);
+// The window manager's twelve screen groups by field name, as the product's layout checks know
+// them: the content screens, then the overlays that go over them.
+using look::kContentScreens;
+using look::kOverlayScreens;
+using look::kScreenGroups;
 
 // The object a reference field of a scene component points at, through the script's paths; a
 // failure of the test when there is none.

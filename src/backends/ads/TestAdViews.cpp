@@ -6,6 +6,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/LayoutControllers.h"
 #include "platform/ui/TextMeshLabel.h"
 
 namespace simads {
@@ -17,6 +18,7 @@ using nlohmann::json;
 // Above every screen of the app, and the full-screen ad above the banner.
 constexpr int kAdOrder = 32000;
 constexpr int kBannerOrder = 31000;
+constexpr float kBannerHeightDp = 50;
 
 int s_views = 0;
 
@@ -116,28 +118,34 @@ std::string TestAdView::Path() const {
 }
 
 TestBannerView::TestBannerView(const std::string& text) {
-    json object = {
-        {"name", "SimulatedBanner" + std::to_string(++s_views)},
-        {"components",
-         {{{"type", "Canvas"},
-           {"sortingOrder", kBannerOrder},
-           {"referenceResolution", {1080, 1920}}}}},
-        {"children",
-         {{{"name", "Bar"},
-           {"rect", Rect({0, 0}, {1, 0}, {0, 0}, {0, 110}, {0.5, 0})},
-           // The app's content keeps out from under it.
-           {"components",
-            {{{"type", "Image"}, {"color", {0.15, 0.15, 0.18, 1}}}, {{"type", "BottomBar"}}}},
-           {"children",
-            {{{"name", "Label"},
-              {"rect", Rect({0, 0}, {1, 1}, {0, 0}, {0, 0})},
-              {"components", {Label(text, 36)}}}}}}}}};
+    json object = {{"name", "SimulatedBanner" + std::to_string(++s_views)},
+                   // In screen pixels: a standard banner is 50 dp high whatever the screen's width.
+                   {"components", {{{"type", "Canvas"}, {"sortingOrder", kBannerOrder}}}},
+                   {"children",
+                    {{{"name", "Bar"},
+                      {"rect", Rect({0, 0}, {1, 0}, {0, 0}, {0, 0}, {0.5, 0})},
+                      // Inside the safe area, above the system's navigation bar; the app's content
+                      // keeps out from under it.
+                      {"components",
+                       {{{"type", "Image"}, {"color", {0.15, 0.15, 0.18, 1}}},
+                        {{"type", "SafeAreaBottomBand"}, {"heightDp", kBannerHeightDp}},
+                        {{"type", "BottomBar"}}}},
+                      {"children",
+                       {{{"name", "Label"},
+                         {"rect", Rect({0, 0}, {1, 1}, {0, 0}, {0, 0})},
+                         {"components",
+                          {Label(text, int(ui::SafeAreaBottomBand::HeightPixels(kBannerHeightDp) *
+                                           0.3f))}}}}}}}}};
     if (engine::GameObject* root = Build(object))
         m_root = root;
 }
 
 TestBannerView::~TestBannerView() {
     DestroyRoot(m_root);
+}
+
+std::string TestBannerView::BarPath() const {
+    return m_root ? m_root->Path() + "/Bar" : std::string();
 }
 
 }  // namespace simads

@@ -38,6 +38,9 @@ public:
     TestBannerView(const TestBannerView&) = delete;
     TestBannerView& operator=(const TestBannerView&) = delete;
 
+    // The bar's object path; empty once it is gone.
+    std::string BarPath() const;
+
 private:
     engine::Handle<engine::GameObject> m_root;
 };

@@ -44,6 +44,7 @@ struct Job {
     bool encoded = false;    // Content-Length then counts encoded bytes, not the body we keep
     bool bodyStarted = false;
     bool tooLarge = false;
+    bool sinkFailed = false;
     // The stall clock runs only once connected; reaching the server is the connect timeout's job.
     bool connected = false;
     Clock::time_point started = Clock::now();
@@ -104,9 +105,14 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     const std::size_t bytes = size * count;
     // What curl hands over here is already decoded, so the limit holds however well it packed.
     const std::size_t limit = job.transfer->Limits().maxBodyBytes;
+    BodySink* sink = job.transfer->Sink();
     job.lastActivity = Clock::now();
     if (!job.bodyStarted) {
         job.bodyStarted = true;
+        if (sink && job.body.Offered() > 0 && !sink->Restart()) {
+            job.sinkFailed = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         job.body.Clear();
         curl_off_t length = -1;
         // An encoded body's declared length says nothing of its decoded one.
@@ -125,6 +131,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
         job.tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
     }
+    if (sink && !sink->Write({reinterpret_cast<const std::uint8_t*>(data), bytes})) {
+        job.sinkFailed = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    // With a sink this keeps nothing, and only counts.
     job.body.Append(reinterpret_cast<const std::uint8_t*>(data), bytes);
     return bytes;
 }
@@ -272,7 +283,7 @@ struct CurlTransport::Worker {
     void Add(std::shared_ptr<Transfer> transfer) {
         auto job = std::make_unique<Job>();
         job->transfer = std::move(transfer);
-        job->body = BodyBuffer(job->transfer->Limits().HeldBodyBytes());
+        job->body = BodyBuffer(job->transfer->Sink() ? 0 : job->transfer->Limits().HeldBodyBytes());
         job->easy = curl_easy_init();
         if (job->easy == nullptr) {
             job->transfer->Finish(Failure("could not create a curl handle"));
@@ -327,6 +338,11 @@ struct CurlTransport::Worker {
             outcome.result = WebResult::DataProcessingError;
             outcome.error =
                 "body exceeds " + std::to_string(job.transfer->Limits().maxBodyBytes) + " bytes";
+            return outcome;
+        }
+        if (job.sinkFailed) {
+            outcome.result = WebResult::DataProcessingError;
+            outcome.error = SinkFailure(*job.transfer->Sink());
             return outcome;
         }
         if (code != CURLE_OK) {

@@ -75,7 +75,9 @@ TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk,
     if (size > limit)
         return TooLarge(limit);
 
-    BodyBuffer body(transfer.Limits().HeldBodyBytes());
+    // With a sink the body streams through the chunk and is never held whole.
+    BodySink* sink = transfer.Sink();
+    BodyBuffer body(sink ? 0 : transfer.Limits().HeldBodyBytes());
     body.Expect(size);
     // Through a small buffer that stays in cache: one pass over the body's fresh memory, where
     // reading into a zero-filled body would take two.
@@ -93,7 +95,10 @@ TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk,
         // A file that grew since it was measured is held to the limit too.
         if (static_cast<std::uint64_t>(n) > limit - body.Offered())
             return TooLarge(limit);
-        body.Append(chunk.data(), static_cast<std::size_t>(n));
+        const auto bytes = chunk.first(static_cast<std::size_t>(n));
+        if (sink && !sink->Write(bytes))
+            return Failure(WebResult::DataProcessingError, SinkFailure(*sink));
+        body.Append(bytes.data(), bytes.size());
         transfer.ReportProgress(body.Offered(), std::max<std::uint64_t>(size, body.Offered()));
         if (afterChunk)
             afterChunk();

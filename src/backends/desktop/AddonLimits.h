@@ -16,7 +16,8 @@ struct AddonLimits {
     // The app's own copy of the add-on is read through a web request capped at the same size.
     std::uint64_t archiveBytes = 512 * kMiB;
     // The most a zip holds without its 64-bit extension; the zip library keeps every entry of the
-    // central directory in memory, so both are checked before it reads the directory.
+    // central directory in memory, so both are checked before it reads the directory. These and
+    // the bounds below count an archive and the pack archives inside it together.
     std::uint64_t entries = 65535;
     std::uint64_t centralDirectoryBytes = 32 * kMiB;
 
@@ -25,9 +26,13 @@ struct AddonLimits {
     std::uint64_t namePartBytes = 255;
     std::uint64_t nameParts = 32;
 
-    // Deflate reaches about 1000:1 on runs of one byte; real content stays below 20:1. Entries and
-    // archives smaller than the floor are never refused for their ratio.
-    std::uint64_t inflateRatio = 200;
+    // Deflate gives at most about 1032:1 (a run of one byte), so this refuses only an entry, or
+    // an archive, that declares more than its data can hold: an early refusal of a lie, not a
+    // bound on content (an HD texture reaches 300:1). What bounds memory and disk is that each
+    // entry is streamed and stopped at its declared size, and the declared sizes are bounded
+    // below and checked against the free space. Small entries and archives are never refused for
+    // their ratio.
+    std::uint64_t inflateRatio = 1032;
     std::uint64_t ratioFloorBytes = 1 * kMiB;
     std::uint64_t unpackedBytes = 1024 * kMiB;
 

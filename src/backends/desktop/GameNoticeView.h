@@ -1,7 +1,7 @@
 #pragma once
 
 // What the game stand-in shows in a window after it was handed an add-on: a card along the top
-// of the screen with the outcome ("Glimmer Caves imported into the game", or why not), as the
+// of the screen with the outcome ("<names> imported into the game", or why not), as the
 // game shows its user. It takes no input, so the app beneath stays usable, and goes by itself
 // after a few seconds of game time; a newer notice replaces it. Main thread only.
 

@@ -160,7 +160,8 @@ std::string ImportOutcome::Places() const {
     std::string text;
     for (const ImportedPack& pack : packs) {
         text += text.empty() ? "" : ", ";
-        text += pack.kind + "/" + pack.uuid + (pack.replaced ? " (replaced)" : "");
+        text +=
+            pack.name + " (" + pack.kind + "/" + pack.uuid + (pack.replaced ? ", replaced)" : ")");
     }
     return text;
 }
@@ -193,9 +194,20 @@ bridge::Result<ImportOutcome> GameStandIn::Import(const fs::path& archivePath,
     if (!IsPlainName(installName))
         return fail("invalid save-file name \"" + installName + "\"");
 
-    auto opened = AddonArchive::Open(archivePath, m_options.limits);
-    if (!opened)
+    std::error_code error;
+    const auto staging = FreshFolder(m_folder, kStaging, error);
+    if (!staging)
+        return fail("cannot write in " + m_folder.string() + ": " + error.message());
+    auto removeStaging = [&] {
+        std::error_code ignored;
+        fs::remove_all(*staging, ignored);
+    };
+    // Pack archives inside the add-on are copied next to the packs, where the sweep finds them.
+    auto opened = AddonArchive::Open(archivePath, m_options.limits, *staging / ".archives");
+    if (!opened) {
+        removeStaging();
         return fail(opened.Error());
+    }
     const AddonArchive& archive = opened.Value();
 
     const AddonLimits& limits = m_options.limits;
@@ -205,18 +217,10 @@ bridge::Result<ImportOutcome> GameStandIn::Import(const fs::path& archivePath,
                                  limits.blockBytes * archive.EntryCount() +
                                  limits.freeSpaceReserveBytes;
     if (freeSpace && needed > *freeSpace) {
+        removeStaging();
         return fail("not enough free space in " + m_folder.string() + ": the add-on needs " +
                     std::to_string(needed) + " bytes, " + std::to_string(*freeSpace) + " are free");
     }
-
-    std::error_code error;
-    const auto staging = FreshFolder(m_folder, kStaging, error);
-    if (!staging)
-        return fail("cannot write in " + m_folder.string() + ": " + error.message());
-    auto removeStaging = [&] {
-        std::error_code ignored;
-        fs::remove_all(*staging, ignored);
-    };
     if (auto extracted = archive.ExtractPacks(*staging); !extracted) {
         removeStaging();
         return fail(extracted.Error());

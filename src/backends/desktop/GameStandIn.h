@@ -36,9 +36,10 @@ struct ImportedPack {
 struct ImportOutcome {
     std::string installName;
     std::vector<ImportedPack> packs;
-    // "Glimmer Caves imported into the game": each pack name once, in the archive's order.
+    // "<pack name> imported into the game": each pack name once, in the archive's order.
     std::string Summary() const;
-    // Where each pack went, relative to the game's folder, for the log.
+    // Each pack's name and where it went, relative to the game's folder, for the log:
+    // "<name> (resource_packs/<uuid>, replaced)".
     std::string Places() const;
 };
 

@@ -1,11 +1,8 @@
 #include "backends/jni/JniBridge.h"
 
 #include <algorithm>
-#include <functional>
-#include <limits>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "backends/desktop/GameStandIn.h"
@@ -80,82 +77,87 @@ jstring JNICALL HostAppIdentifier(JNIEnv* env, jclass) {
     return NewJavaString(env, engine::Application::Identifier());
 }
 
-// The game options of the bridge that runs now, for the Java side's free-space probe and
-// notices: the same hooks the C++ stand-in gets. Process-wide, as the natives are.
-class GameHooks {
+// The game of the bridge that runs now: the C++ stand-in the desktop bridge also uses, so both
+// bridges import through one importer. Process-wide, as the natives are; a native call keeps its
+// own hold, so an import left running at the bridge's end still has its game.
+class CurrentGame {
 public:
-    void Set(desktop::GameOptions options) {
+    void Set(std::shared_ptr<desktop::GameStandIn> game) {
         std::lock_guard lock(m_mutex);
-        m_options = std::move(options);
+        m_game = std::move(game);
     }
-    std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& folder) {
-        std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> probe;
-        {
-            std::lock_guard lock(m_mutex);
-            probe = m_options.freeSpace;
-        }
-        return probe ? probe(folder) : desktop::FileSystemFreeSpace(folder);
+    // Clears it only if it is still `game`: a newer bridge may have set its own.
+    void Clear(const std::shared_ptr<desktop::GameStandIn>& game) {
+        std::lock_guard lock(m_mutex);
+        if (m_game == game)
+            m_game.reset();
     }
-    void Notify(const desktop::GameNotice& notice) {
-        std::function<void(const desktop::GameNotice&)> sink;
-        {
-            std::lock_guard lock(m_mutex);
-            sink = m_options.notices;
-        }
-        if (sink)
-            sink(notice);
+    std::shared_ptr<desktop::GameStandIn> Get() {
+        std::lock_guard lock(m_mutex);
+        return m_game;
     }
 
 private:
     std::mutex m_mutex;
-    desktop::GameOptions m_options;
+    std::shared_ptr<desktop::GameStandIn> m_game;
 };
 
-GameHooks& Hooks() {
-    static auto* hooks = new GameHooks;
-    return *hooks;
+CurrentGame& Game() {
+    static auto* game = new CurrentGame;
+    return *game;
 }
 
-jlong JNICALL HostFreeSpace(JNIEnv* env, jclass, jstring folder) {
-    const std::string path = ToUtf8(env, folder);
+jboolean JNICALL HostGameInstalled(JNIEnv*, jclass) {
+    auto game = Game().Get();
+    return game && game->IsInstalled() ? JNI_TRUE : JNI_FALSE;
+}
+
+constexpr const char* kImportFailure = "com/addonshowcase/desktop/Host$ImportFailure";
+
+// On the plugin's own thread. Throws Host.ImportFailure with the importer's reason.
+jstring JNICALL HostImportArchive(JNIEnv* env, jclass, jstring path, jstring installName) {
+    if (!path || !installName) {
+        env->ThrowNew(env->FindClass("java/lang/NullPointerException"), "null argument");
+        return nullptr;
+    }
+    const std::string archive = ToUtf8(env, path);
+    const std::string name = ToUtf8(env, installName);
     if (env->ExceptionCheck())
-        return -1;
-    auto free = Hooks().FreeSpace(path);
-    // Java's long holds up to 2^63 - 1 bytes; more is plenty.
-    const auto most = static_cast<std::uint64_t>(std::numeric_limits<jlong>::max());
-    return free ? static_cast<jlong>(std::min(*free, most)) : -1;
+        return nullptr;
+    std::string failure;
+    std::string places;
+    if (auto game = Game().Get(); !game) {
+        failure = "the game has shut down";
+    } else {
+        // Nothing may unwind through the VM's frames.
+        try {
+            auto imported = game->Import(archive, name);
+            if (imported)
+                places = imported.Value().Places();
+            else
+                failure = imported.Error();
+        } catch (const std::exception& e) {
+            failure = std::string("the import failed: ") + e.what();
+        }
+    }
+    if (failure.empty())
+        return NewJavaString(env, places);
+    // Made from UTF-16, as ThrowNew's modified UTF-8 would mangle a NUL or an emoji in a path.
+    jclass type = env->FindClass(kImportFailure);
+    jmethodID init = type ? env->GetMethodID(type, "<init>", "(Ljava/lang/String;)V") : nullptr;
+    jstring reason = init ? NewJavaString(env, failure) : nullptr;
+    jobject thrown = reason ? env->NewObject(type, init, reason) : nullptr;
+    if (thrown)
+        env->Throw(static_cast<jthrowable>(thrown));
+    return nullptr;
 }
 
 void JNICALL HostNotice(JNIEnv* env, jclass, jboolean ok, jstring text, jstring detail) {
     desktop::GameNotice notice{ok == JNI_TRUE, ToUtf8(env, text), ToUtf8(env, detail)};
     if (env->ExceptionCheck())
         return;
-    Hooks().Notify(notice);
-}
-
-// The archive bounds as "name=value" lines, as the Java stand-in reads them.
-std::string LimitLines(const desktop::AddonLimits& l) {
-    const std::pair<const char*, long long> values[] = {
-        {"archiveBytes", static_cast<long long>(l.archiveBytes)},
-        {"entries", static_cast<long long>(l.entries)},
-        {"centralDirectoryBytes", static_cast<long long>(l.centralDirectoryBytes)},
-        {"nameBytes", static_cast<long long>(l.nameBytes)},
-        {"namePartBytes", static_cast<long long>(l.namePartBytes)},
-        {"nameParts", static_cast<long long>(l.nameParts)},
-        {"inflateRatio", static_cast<long long>(l.inflateRatio)},
-        {"ratioFloorBytes", static_cast<long long>(l.ratioFloorBytes)},
-        {"unpackedBytes", static_cast<long long>(l.unpackedBytes)},
-        {"packs", static_cast<long long>(l.packs)},
-        {"manifestBytes", static_cast<long long>(l.manifestBytes)},
-        {"manifestDepth", static_cast<long long>(l.manifestDepth)},
-        {"blockBytes", static_cast<long long>(l.blockBytes)},
-        {"freeSpaceReserveBytes", static_cast<long long>(l.freeSpaceReserveBytes)},
-        {"importTimeMillis", static_cast<long long>(l.importTime.count())},
-    };
-    std::string text;
-    for (const auto& [name, value] : values)
-        text += std::string(name) + "=" + std::to_string(value) + "\n";
-    return text;
+    if (auto game = Game().Get())
+        game->Notify(notice);
 }
 
 // Collects what StandIns.Report hands over.
@@ -228,37 +230,44 @@ bridge::Result<std::unique_ptr<JniBridge>> JniBridge::Start(
          reinterpret_cast<void*>(&HostEndWork)},
         {const_cast<char*>("appIdentifier"), const_cast<char*>("()Ljava/lang/String;"),
          reinterpret_cast<void*>(&HostAppIdentifier)},
-        {const_cast<char*>("freeSpace"), const_cast<char*>("(Ljava/lang/String;)J"),
-         reinterpret_cast<void*>(&HostFreeSpace)},
+        {const_cast<char*>("gameInstalled"), const_cast<char*>("()Z"),
+         reinterpret_cast<void*>(&HostGameInstalled)},
+        {const_cast<char*>("importArchive"),
+         const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;"),
+         reinterpret_cast<void*>(&HostImportArchive)},
         {const_cast<char*>("notice"), const_cast<char*>("(ZLjava/lang/String;Ljava/lang/String;)V"),
          reinterpret_cast<void*>(&HostNotice)},
     };
     if (auto registered = backend.Value()->RegisterNatives(kHost, natives); !registered)
         return R::Fail(registered.Error());
 
-    std::filesystem::path folder = desktop::GameFolder(options);
-    std::unique_ptr<JniBridge> made(new JniBridge(std::move(vm), backend.Value(), folder));
+    auto game = std::make_shared<desktop::GameStandIn>(
+        desktop::GameFolder(options), options.noMinecraft,
+        desktop::WithNotices(options.game, options.showNotices));
+    std::unique_ptr<JniBridge> made(new JniBridge(std::move(vm), backend.Value(), game));
     auto cls = StandInsClass(made->m_backend);
     if (!cls)
         return R::Fail(cls.Error());
-    Hooks().Set(desktop::WithNotices(options.game, options.showNotices));
-    auto started = cls.Value().CallStatic(
-        "Start", {folder.string(), options.noMinecraft, Lines(options.installedApps),
-                  LimitLines(options.game.limits)});
+    // Stops the stand-ins of an earlier bridge first, so its import is over before the sweep.
+    auto started = cls.Value().CallStatic("Start", {Lines(options.installedApps)});
     if (!started)
         return R::Fail(started.Error());
+    Game().Set(game);
+    if (int swept = game->SweepLeftovers(); swept > 0) {
+        engine::Log::Info("Minecraft: cleared " + std::to_string(swept) +
+                          " leftovers of interrupted imports in " + game->Folder().string());
+    }
     bridge::SetBackend(made->m_backend);
     return R::Ok(std::move(made));
 }
 
 JniBridge::JniBridge(std::shared_ptr<JavaVm> vm, std::shared_ptr<JniBackend> backend,
-                     std::filesystem::path minecraftDir)
-    : m_vm(std::move(vm)), m_backend(std::move(backend)), m_minecraftDir(std::move(minecraftDir)) {}
+                     std::shared_ptr<desktop::GameStandIn> game)
+    : m_vm(std::move(vm)), m_backend(std::move(backend)), m_game(std::move(game)) {}
 
 JniBridge::~JniBridge() {
     if (bridge::GetBackend() == m_backend)
         bridge::SetBackend(nullptr);
-    Hooks().Set({});
     // A running import gets until the app's exit deadline, as the C++ stand-ins' thread does.
     const auto deadline = engine::PromptExit::Deadline();
     std::string wait = "-1";
@@ -274,11 +283,15 @@ JniBridge::~JniBridge() {
         else if (!stopped.Value())
             engine::PromptExit::NoteAbandoned();
     }
+    Game().Clear(m_game);
+}
+
+const std::filesystem::path& JniBridge::MinecraftDir() const {
+    return m_game->Folder();
 }
 
 void JniBridge::SetNoMinecraft(bool noMinecraft) {
-    if (auto set = CallStandIns(m_backend, "SetNoMinecraft", {noMinecraft}); !set)
-        engine::Log::Warning("JniBridge: " + set.Error());
+    m_game->SetSwitchedOff(noMinecraft);
 }
 
 void JniBridge::SetInstalledApps(std::vector<std::string> packages) {

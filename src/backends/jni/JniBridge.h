@@ -1,10 +1,12 @@
 #pragma once
 
 // The Android side of the app on the desktop, in Java: installs the JNI backend over a running
-// Java VM whose class path holds the app's jar, with the Java stand-ins of the plugin, the game
-// and the phone's file viewer behind the app's own Java classes (content opener, player class,
-// proxy handler). The stand-ins behave as the desktop bridge's C++ ones do; see
-// java/desktop/ for what each supports.
+// Java VM whose class path holds the app's jar, with the Java stand-ins of the plugin and the
+// phone's file viewer behind the app's own Java classes (content opener, player class, proxy
+// handler). The game is the desktop bridge's C++ stand-in, which the Java side reaches through
+// natives of its Host class: both bridges import add-ons through the one importer. The Java
+// stand-ins keep what the bridge carries: the plugin's own thread, its answers through the
+// callback proxy from that thread, and their log lines; see java/desktop/.
 
 #include <chrono>
 #include <filesystem>
@@ -32,7 +34,7 @@ public:
     JniBridge(const JniBridge&) = delete;
     JniBridge& operator=(const JniBridge&) = delete;
 
-    const std::filesystem::path& MinecraftDir() const { return m_minecraftDir; }
+    const std::filesystem::path& MinecraftDir() const;
     void SetNoMinecraft(bool noMinecraft);
     void SetInstalledApps(std::vector<std::string> packages);
 
@@ -54,12 +56,12 @@ private:
         std::vector<std::string> launched;
     };
     JniBridge(std::shared_ptr<JavaVm> vm, std::shared_ptr<JniBackend> backend,
-              std::filesystem::path minecraftDir);
+              std::shared_ptr<desktop::GameStandIn> game);
     Recorded Report() const;
 
     std::shared_ptr<JavaVm> m_vm;
     std::shared_ptr<JniBackend> m_backend;
-    std::filesystem::path m_minecraftDir;
+    std::shared_ptr<desktop::GameStandIn> m_game;
 };
 
 }  // namespace jni

@@ -150,18 +150,13 @@ void SdlRenderer::BeginFrame(ui::Color clear) {
         return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
     };
     // SDL puts the viewport back to the whole window when the window changes size, so it is set
-    // again for every frame.
-    if (SDL_RectEmpty(&m_viewport)) {
-        SDL_RenderSetViewport(r, nullptr);
-        SDL_SetRenderDrawColor(r, channel(clear.r), channel(clear.g), channel(clear.b), 255);
-        SDL_RenderClear(r);
-    } else {
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);  // the whole output, bars included
+    // again for every frame. The bars beside a letterboxed screen take the app's background, so
+    // they read as more of the app rather than as a hole in it.
+    SDL_RenderSetViewport(r, nullptr);
+    SDL_SetRenderDrawColor(r, channel(clear.r), channel(clear.g), channel(clear.b), 255);
+    SDL_RenderClear(r);
+    if (!SDL_RectEmpty(&m_viewport))
         SDL_RenderSetViewport(r, &m_viewport);
-        SDL_SetRenderDrawColor(r, channel(clear.r), channel(clear.g), channel(clear.b), 255);
-        SDL_RenderFillRect(r, nullptr);
-    }
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 }
 
@@ -266,6 +261,19 @@ bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
         ok = false;
     }
     return ok;
+}
+
+bool SdlRenderer::ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height,
+                             std::string& error) {
+    width = OutputWidth();
+    height = OutputHeight();
+    rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    if (SDL_RenderReadPixels(m_core->renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(),
+                             width * 3) != 0) {
+        error = std::string("the frame can't be read: ") + SDL_GetError();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace sdl

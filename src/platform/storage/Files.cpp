@@ -231,9 +231,12 @@ bool Files::WriteAllBytes(const fs::path& path, const std::vector<std::uint8_t>&
     if (!fd.IsOpen())
         return false;
     // Once truncated the file holds neither the old content nor the new: no part of it stays to be
-    // taken for the whole.
+    // taken for the whole. Checked again here: a slip above must never remove a device.
+    struct stat opened {};
+    const bool regular = ::fstat(fd.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
     auto removeHalfWritten = [&](std::error_code ec) {
-        ::unlink(path.c_str());
+        if (regular)
+            ::unlink(path.c_str());
         return Fail(error, ec);
     };
     if (::ftruncate(fd.Get(), 0) != 0)

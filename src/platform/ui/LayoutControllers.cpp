@@ -7,6 +7,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextMeshLabel.h"
 #include "platform/ui/UiFrame.h"
 #include "platform/ui/Utf8.h"
@@ -16,6 +17,7 @@ namespace ui {
 ENGINE_REGISTER_COMPONENT(BottomBar);
 ENGINE_REGISTER_COMPONENT(BottomBarInset);
 ENGINE_REGISTER_COMPONENT(FillScreen);
+ENGINE_REGISTER_COMPONENT(SafeAreaBottomBand);
 ENGINE_REGISTER_COMPONENT(BottomEdgeAbove);
 ENGINE_REGISTER_COMPONENT(HangingPunctuation);
 
@@ -148,6 +150,38 @@ bool FillScreen::Apply() {
     wanted.sizeDelta = offsetMax - offsetMin;
     wanted.anchoredPosition = {offsetMin.x + wanted.sizeDelta.x * wanted.pivot.x,
                                offsetMin.y + wanted.sizeDelta.y * wanted.pivot.y};
+    auto near = [](Vec2 a, Vec2 b) {
+        return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance;
+    };
+    if (near(t.anchorMin, wanted.anchorMin) && near(t.anchorMax, wanted.anchorMax) &&
+        near(t.sizeDelta, wanted.sizeDelta) && near(t.anchoredPosition, wanted.anchoredPosition)) {
+        return false;
+    }
+    object.Rect() = wanted;
+    return true;
+}
+
+float SafeAreaBottomBand::HeightPixels(float dp) {
+    const float dpi = Screen::Dpi();
+    return dp * (dpi > 0 ? dpi : 160) / 160;
+}
+
+bool SafeAreaBottomBand::Apply() {
+    engine::GameObject& object = GetGameObject();
+    Rect parent;
+    PlacedRect placed = Layout::Place(object);
+    if (!ParentRect(object, parent) || !placed.valid || placed.scale <= 0)
+        return false;
+    const Rect screen = placed.rootCanvas->RootRect();
+    const Rect safe = Screen::SafeArea();
+    const engine::RectTransform& t = std::as_const(object).Rect();
+    engine::RectTransform wanted = t;
+    wanted.anchorMin = {0, 0};
+    wanted.anchorMax = {0, 0};
+    wanted.sizeDelta = {safe.width / placed.scale, HeightPixels(heightDp) / placed.scale};
+    const Vec2 lowerLeft = screen.Min() + Vec2{safe.x, safe.y} * (1 / placed.scale) - parent.Min();
+    wanted.anchoredPosition = {lowerLeft.x + wanted.sizeDelta.x * wanted.pivot.x,
+                               lowerLeft.y + wanted.sizeDelta.y * wanted.pivot.y};
     auto near = [](Vec2 a, Vec2 b) {
         return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance;
     };

@@ -58,6 +58,26 @@ protected:
     bool Apply() override;
 };
 
+// Lies along the bottom of the screen's safe area, across its width, `heightDp` density-
+// independent pixels high (heightDp x dpi / 160 screen pixels): where a standard ad banner
+// goes, clear of the system's navigation bar, and as high on a tablet as on a phone. It follows
+// a change of the screen or its safe area at the next layout pass.
+class SafeAreaBottomBand : public LayoutController {
+    ENGINE_COMPONENT(SafeAreaBottomBand)
+
+public:
+    // Screen pixels high at the screen's density (a density of 0 or less counts as 160).
+    static float HeightPixels(float heightDp);
+
+    void Reflect(engine::FieldVisitor& v) override { v.Field("heightDp", heightDp); }
+
+protected:
+    bool Apply() override;
+
+private:
+    float heightDp = 50;
+};
+
 // Keeps its bottom edge `spacing` above the highest of `elements` that is active, or `margin`
 // above its parent's bottom when none is: a list that ends above buttons grows into their room
 // once they are gone.

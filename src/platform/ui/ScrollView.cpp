@@ -48,6 +48,7 @@ void ScrollView::SetVerticalNormalizedPosition(float position) {
     if (!Bounds(view, body, scale) || std::isnan(position))
         return;
     position = std::clamp(position, 0.0f, 1.0f);
+    m_velocity = m_dragMoved = {};
     float hidden = body.height - view.height;
     float desiredBottom = view.y - position * hidden;
     content->Rect().anchoredPosition.y += desiredBottom - body.y;

@@ -19,7 +19,8 @@ class ScrollView : public engine::Component,
     ENGINE_COMPONENT(ScrollView)
 
 public:
-    // 1 shows the top of the content, 0 its bottom.
+    // 1 shows the top of the content, 0 its bottom. Setting it also stops content gliding from
+    // an earlier drag, which would carry it on past the position set.
     float VerticalNormalizedPosition() const;
     void SetVerticalNormalizedPosition(float position);
 

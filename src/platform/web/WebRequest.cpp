@@ -27,6 +27,10 @@ T Tighter(T platform, T own) {
 
 }  // namespace
 
+std::string SinkFailure(const BodySink& sink) {
+    return "could not store the body: " + sink.Error().message();
+}
+
 const char* Describe(WebResult result) {
     switch (result) {
         case WebResult::InProgress:
@@ -43,7 +47,8 @@ const char* Describe(WebResult result) {
     return "unknown result";
 }
 
-Transfer::Transfer(std::string url, WebLimits limits) : m_url(std::move(url)), m_limits(limits) {
+Transfer::Transfer(std::string url, WebLimits limits, std::shared_ptr<BodySink> sink)
+    : m_url(std::move(url)), m_limits(limits), m_sink(std::move(sink)) {
     m_pending.emplace();
 }
 
@@ -56,9 +61,16 @@ void Transfer::Finish(TransferOutcome outcome) {
     if (m_finishing.exchange(true, std::memory_order_acq_rel)) {
         return;
     }
-    m_outcome = std::move(outcome);
     // A transport that keeps every byte need not count them apart.
-    m_outcome.bodyLength = std::max<std::uint64_t>(m_outcome.bodyLength, m_outcome.body.size());
+    outcome.bodyLength = std::max<std::uint64_t>(outcome.bodyLength, outcome.body.size());
+    if (m_sink && !outcome.body.empty()) {
+        if (!m_sink->Write(outcome.body)) {
+            outcome.result = WebResult::DataProcessingError;
+            outcome.error = SinkFailure(*m_sink);
+        }
+        outcome.body = {};
+    }
+    m_outcome = std::move(outcome);
     // Released before the done flag, so whoever sees the result also sees no pending work.
     m_pending.reset();
     m_done.store(true, std::memory_order_release);
@@ -110,7 +122,7 @@ void WebRequest::SendWebRequest() {
     limits.totalTimeoutSeconds = Tighter(limits.totalTimeoutSeconds, m_timeoutSeconds);
     limits.maxBodyBytes = Tighter(limits.maxBodyBytes, m_maxBodyBytes);
     limits.keptBodyBytes = Tighter(limits.keptBodyBytes, m_keptBodyBytes);
-    m_transfer = std::make_shared<Transfer>(m_url, limits);
+    m_transfer = std::make_shared<Transfer>(m_url, limits, m_sink);
     if (auto transport = GetTransport()) {
         transport->Start(m_transfer);
     } else {

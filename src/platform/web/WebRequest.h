@@ -13,6 +13,7 @@
 
 #include "platform/engine/ExternalWork.h"
 #include "platform/engine/Task.h"
+#include "platform/web/BodySink.h"
 
 namespace web {
 
@@ -20,6 +21,8 @@ enum class WebResult { InProgress, Success, ConnectionError, ProtocolError, Data
 
 // "connection error", "protocol error", ...: for log lines that name a request's result class.
 const char* Describe(WebResult result);
+// The error text of a transfer its sink stopped.
+std::string SinkFailure(const BodySink& sink);
 
 // Values of zero or less switch the timeout off (curl's own connect default then applies).
 struct WebLimits {
@@ -52,16 +55,21 @@ struct TransferOutcome {
 // hands over in Finish is published to the main thread by the release store of the done flag.
 class Transfer {
 public:
-    Transfer(std::string url, WebLimits limits);
+    // With a sink, the body goes there instead of into the outcome.
+    Transfer(std::string url, WebLimits limits, std::shared_ptr<BodySink> sink = nullptr);
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
     const std::string& Url() const { return m_url; }
     const WebLimits& Limits() const { return m_limits; }
+    // Where the body goes as it arrives, or null: then into the outcome.
+    BodySink* Sink() const { return m_sink.get(); }
 
     // Transport side. expectedBytes is 0 when the size is unknown.
     void ReportProgress(std::uint64_t receivedBytes, std::uint64_t expectedBytes);
     // Only the first call counts, so a transport's abort path cannot overwrite a real result.
+    // A body handed over here while there is a sink goes to the sink, from a transport that
+    // does not stream.
     void Finish(TransferOutcome outcome);
 
     // Request side.
@@ -74,6 +82,7 @@ public:
 private:
     const std::string m_url;
     const WebLimits m_limits;
+    const std::shared_ptr<BodySink> m_sink;
     std::optional<engine::ExternalWork::Scope> m_pending;
     std::atomic<std::uint64_t> m_received{0};
     std::atomic<std::uint64_t> m_expected{0};
@@ -109,6 +118,9 @@ public:
     void SetMaxBodyBytes(std::size_t bytes) { m_maxBodyBytes = bytes; }
     // Keeps only the body's first `bytes`; the request still reads, counts and limits the rest.
     void SetKeptBodyBytes(std::size_t bytes) { m_keptBodyBytes = bytes; }
+    // The body goes to `sink` as it arrives, and Bytes() stays empty; a failing sink ends the
+    // request as a data-processing error. Set it before sending.
+    void SetBodySink(std::shared_ptr<BodySink> sink) { m_sink = std::move(sink); }
 
     // Uses the transport and limits in force at this call. A second call does nothing.
     void SendWebRequest();
@@ -135,6 +147,7 @@ private:
     double m_timeoutSeconds = 0;
     std::size_t m_maxBodyBytes = 0;
     std::size_t m_keptBodyBytes = 0;
+    std::shared_ptr<BodySink> m_sink;
     std::shared_ptr<Transfer> m_transfer;
 };
 

@@ -274,9 +274,13 @@ TEST(SimulatedAdmob, ALoadedBannerShowsAtTheBottomUntilDestroyed) {
     EXPECT_EQ(View(run.engine, "SimulatedBanner"), nullptr);
     run.RunFrames(25);
     ASSERT_NE(View(run.engine, "SimulatedBanner"), nullptr);
-    // The app's content learns how much of the screen's bottom it covers.
-    ui::Screen::Set(1080, 1920, 160);
-    EXPECT_FLOAT_EQ(ui::BottomBar::CoveredHeight(), 110);
+    // The app's content learns how much of the screen's bottom it covers: 50 dp, at the bottom
+    // of the safe area.
+    ui::Screen::Set(1080, 1920, 320);
+    ui::Screen::SetSafeArea({0, 40, 1080, 1880});
+    ui::LayoutController::ApplyAll();
+    EXPECT_FLOAT_EQ(ui::BottomBar::CoveredHeight(), 40 + 100);
+    ui::Screen::ResetSafeArea();
     banner->Destroy();
     run.RunFrames(1);
     EXPECT_EQ(View(run.engine, "SimulatedBanner"), nullptr);

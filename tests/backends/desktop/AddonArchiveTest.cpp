@@ -31,24 +31,74 @@ void ExpectReason(const std::string& error, const std::string& reason, const std
     EXPECT_NE(error.find(reason), std::string::npos) << what << ": \"" << error << '"';
 }
 
-TEST(AddonArchive, SafeEntryNamesStayBelowTheirFolder) {
+TEST(AddonArchive, SafeEntryNamesAreRelativePathsOfPlainParts) {
     struct Case {
-        const char* name;
+        std::string_view name;
         bool safe;
     };
+    using namespace std::string_view_literals;
     const Case cases[] = {
-        {"a", true},           {"BP/texts/en_US.lang", true},
-        {"./a", true},         {"a/./b", true},
-        {"..a", true},         {"a..", true},
-        {"...", true},         {"a//b", true},
-        {"", false},           {"/etc/passwd", false},
-        {"..", false},         {"../a", false},
-        {"a/..", false},       {"a/../b", false},
+        {"a", true},
+        {"BP/texts/en_US.lang", true},
+        {"BP/folder/", true},
+        {"..a", true},
+        {"a..", true},
+        {"...", true},
+        {"BP/ab:c", true},
+        {"BP/é ё.png", true},
+        {"", false},
+        {"/", false},
+        {"/etc/passwd", false},
+        {"BP//etc/passwd", false},
+        {"a//b", false},
+        {"a//", false},
+        {"./a", false},
+        {"a/./b", false},
+        {"a/.", false},
+        {".", false},
+        {"..", false},
+        {"../a", false},
+        {"a/..", false},
+        {"a/../b", false},
         {"BP/../../x", false},
+        {"BP\\x", false},
+        {"C:/x", false},
+        {"BP/c:x", false},
+        {"BP/a\x01", false},
+        {"BP/a\x7f", false},
+        {"BP/a\0b"sv, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AddonArchive::IsSafeEntryName(c.name), c.safe) << '"' << c.name << '"';
     }
+}
+
+// Names as stored: UTF-8 whether flagged or not, else a DOS code page.
+TEST(AddonArchive, NamesAreDecodedFromTheirCodePage) {
+    struct Case {
+        std::string raw;
+        bool flagged;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"BP/a.png", false, "BP/a.png"},
+        {"BP/ёж.png", false, "BP/ёж.png"},
+        {"BP/ёж.png", true, "BP/ёж.png"},
+        // 866: П е щ е р ы, and Ё ё from its upper half.
+        {"\x8F\xA5\xE9\xA5\xE0\xEB/\xF0\xF1", false, "Пещеры/Ёё"},
+        // A byte that is no letter in 866 (a box line there): the whole name is 437.
+        {"caf\x82 \x8F\xB3", false, "café Å│"},
+        // An accented letter alone reads as 866: the trade made for names from Russian systems.
+        {"caf\x82", false, "cafВ"},
+        {"\xFF\xFE", true, std::nullopt},
+        // An overlong '/' and a lone surrogate are no UTF-8.
+        {"a\xC0\xAF"
+         "b",
+         false, "a└»b"},
+        {"\xED\xA0\x80", false, "эаА"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AddonArchive::DecodeName(c.raw, c.flagged), c.name) << c.raw;
 }
 
 TEST(AddonArchive, FindsEachPackByItsUuidAndUnpacksOnlyPackContent) {
@@ -60,7 +110,7 @@ TEST(AddonArchive, FindsEachPackByItsUuidAndUnpacksOnlyPackContent) {
         {"RP/manifest.json", Manifest("resources", kRpUuid, "pack.name")},
         // Longer than a manifest may be: only its start is read.
         {"RP/texts/en_US.lang",
-         "## names\r\npack.description=x\r\npack.name=Glimmer\t## shown\r\n" +
+         "## names\r\npack.description=x\r\npack.name=Burrows\t## shown\r\n" +
              std::string(100 * 1024, '#')},
         {"README.txt", "outside every pack"},
         {"BP/sub/manifest.json", "belongs to BP, not a pack of its own"},
@@ -79,7 +129,7 @@ TEST(AddonArchive, FindsEachPackByItsUuidAndUnpacksOnlyPackContent) {
     EXPECT_EQ(packs[0].name, "Glow") << "a key with no line in a language file stays";
     EXPECT_EQ(packs[1].root, "RP");
     EXPECT_EQ(packs[1].kind, "resource_packs");
-    EXPECT_EQ(packs[1].name, "Glimmer") << "a key is looked up in texts/en_US.lang";
+    EXPECT_EQ(packs[1].name, "Burrows") << "a key is looked up in texts/en_US.lang";
     EXPECT_EQ(archive.Value().EntryCount(), entries.size());
 
     fs::create_directory(dir / "out");
@@ -110,17 +160,20 @@ TEST(AddonArchive, RefusesWhatIsNotAReadableAddOnWithTheReason) {
         ExpectReason(OpenError(dir / c.file), c.reason, c.file);
 }
 
-// Each bound, lowered so a small archive reaches it, refuses the archive on its own: the same
-// archive opens with the default limits.
-TEST(AddonArchive, EachLimitRefusesAnArchiveOverIt) {
+// Each bound, at the archive's own measure of it, lets the archive open; one below, it refuses the
+// archive for that bound alone.
+TEST(AddonArchive, EachLimitHoldsAtItsEdgeAndRefusesPastIt) {
     storage_test::TempDir dir;
     for (const auto& c : addontest::LimitCases()) {
         const fs::path file = dir / (std::string(c.name) + ".mcaddon");
-        WriteZip(file, c.entries);
-        EXPECT_EQ(OpenError(file), "") << c.name << " within the default limits";
-        AddonLimits lowered;
-        c.lower(lowered);
-        ExpectReason(OpenError(file, lowered), c.reason, c.name);
+        c.write(file);
+        const std::uint64_t measure = c.measure(file);
+        AddonLimits limits;
+        c.lower(limits);
+        c.set(limits, measure);
+        EXPECT_EQ(OpenError(file, limits), "") << c.name << " at " << measure;
+        c.set(limits, measure - 1);
+        ExpectReason(OpenError(file, limits), c.reason, c.name);
     }
 }
 
@@ -180,7 +233,8 @@ TEST(AddonArchive, AnUnpackOverItsTimeLimitStops) {
 }
 
 // A megabyte that inflates to a gibibyte of zeros, as a manifest and as a plain entry: refused
-// from the sizes the archive declares, before a byte of it is inflated.
+// from the sizes the archive declares (over the bound of their total), before a byte of it is
+// inflated.
 TEST(AddonArchive, ArchivesThatInflateToAGibibyteAreRefusedUnread) {
     storage_test::TempDir dir;
     constexpr std::uint64_t kGiB = 1024 * 1024 * 1024;
@@ -195,10 +249,105 @@ TEST(AddonArchive, ArchivesThatInflateToAGibibyteAreRefusedUnread) {
     }
     addontest::WriteFile(dir / "entry.mcaddon", bytes);
 
-    ExpectReason(OpenError(dir / "manifest.mcaddon"),
-                 "RP/manifest.json inflates 1073741824 bytes from", "a gibibyte manifest");
-    ExpectReason(OpenError(dir / "entry.mcaddon"),
-                 "RP/zeros0000.bin inflates 1073741824 bytes from", "a gibibyte entry");
+    for (const char* file : {"manifest.mcaddon", "entry.mcaddon"}) {
+        ExpectReason(OpenError(dir / file), std::string(file) + " unpacks to 10737", file);
+        ExpectReason(OpenError(dir / file), "bytes, more than 1073741824", file);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a showcase reads of an add-on without unpacking it: the newer manifest format, saved with
+// a byte order mark and CRLF, in a pack archive beside a pack folder.
+TEST(AddonArchive, PacksTellTheirManifestFactsAndWhereTheyAre) {
+    storage_test::TempDir dir;
+    const std::string rp =
+        "\xEF\xBB\xBF{\r\n\"format_version\": 3,\r\n\"header\": {\"name\": \"pack.name\", "
+        "\"description\": \"Glow\", \"uuid\": \"" +
+        std::string(kRpUuid) +
+        "\", \"version\": \"1.2.0\", \"min_engine_version\": \"1.21.0\"},\r\n"
+        "\"modules\": [{\"type\": \"resources\", \"uuid\": \"" +
+        std::string(kBpUuid).replace(0, 1, "f") +
+        "\", \"version\": \"1.0.0\"}],\r\n\"subpacks\": [{\"folder_name\": \"low\"}],\r\n"
+        "\"metadata\": {\"authors\": [\"A\"]}, \"capabilities\": []}\r\n";
+    const std::string bp = R"({"format_version": 2, "header": {"name": "Caves", "uuid": ")" +
+                           std::string(kBpUuid) +
+                           R"(", "version": [1, 0, 3], "min_engine_version": [1, 20, 0]},
+        "modules": [{"type": "script", "uuid": "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9"}],
+        "dependencies": [{"module_name": "@minecraft/server", "version": "1.11.0"},
+                         {"uuid": "7D9E8F1A-2B3C-4D5E-8F6A-7B8C9D0E1F2A", "version": [1, 2, 0]},
+                         "not an object"]})";
+    WriteZip(dir / "inner.mcpack", {{"manifest.json", rp},
+                                    {"pack_icon.png", "icon bytes"},
+                                    {"texts/en_US.lang", "pack.name=Burrows"}});
+    WriteZip(dir / "addon.mcaddon",
+             {{"Caves/manifest.json", bp},
+              {"Burrows RP.mcpack", addontest::ReadFile(dir / "inner.mcpack")}});
+
+    auto archive = AddonArchive::Open(dir / "addon.mcaddon");
+    ASSERT_TRUE(archive) << archive.Error();
+    const auto& packs = archive.Value().Packs();
+    ASSERT_EQ(packs.size(), 2u);
+    EXPECT_EQ(packs[0].archive, "");
+    EXPECT_EQ(packs[0].root, "Caves");
+    EXPECT_EQ(packs[0].kind, "behavior_packs") << "a first module of type script";
+    EXPECT_EQ(packs[0].formatVersion, 2);
+    EXPECT_EQ(packs[0].version, "1.0.3");
+    EXPECT_EQ(packs[0].minEngineVersion, "1.20.0");
+    EXPECT_EQ(packs[0].icon, "");
+    ASSERT_EQ(packs[0].dependencies.size(), 2u);
+    EXPECT_EQ(packs[0].dependencies[0].moduleName, "@minecraft/server");
+    EXPECT_EQ(packs[0].dependencies[0].version, "1.11.0");
+    EXPECT_EQ(packs[0].dependencies[1].uuid, kRpUuid) << "lower case, as the pack's own";
+    EXPECT_EQ(packs[0].dependencies[1].version, "1.2.0");
+
+    EXPECT_EQ(packs[1].archive, "Burrows RP.mcpack");
+    EXPECT_EQ(packs[1].root, "");
+    EXPECT_EQ(packs[1].name, "Burrows");
+    EXPECT_EQ(packs[1].description, "Glow");
+    EXPECT_EQ(packs[1].formatVersion, 3);
+    EXPECT_EQ(packs[1].version, "1.2.0");
+    EXPECT_EQ(packs[1].minEngineVersion, "1.21.0");
+    EXPECT_EQ(packs[1].icon, "pack_icon.png");
+    auto icon = archive.Value().ReadPackFile(packs[1], packs[1].icon, 1024);
+    ASSERT_TRUE(icon) << icon.Error();
+    EXPECT_EQ(icon.Value(), "icon bytes");
+    auto small = archive.Value().ReadPackFile(packs[1], packs[1].icon, 5);
+    ASSERT_FALSE(small);
+    ExpectReason(small.Error(), "addon.mcaddon: Burrows RP.mcpack: pack_icon.png is larger than 5",
+                 "a bound below its size");
+    EXPECT_FALSE(archive.Value().ReadPackFile(packs[0], "pack_icon.png", 1024));
+
+    fs::create_directory(dir / "out");
+    ASSERT_TRUE(archive.Value().ExtractPacks(dir / "out"));
+    EXPECT_EQ(FilesBelow(dir / "out"),
+              (std::vector<std::string>{kBp + "/manifest.json", kRp + "/manifest.json",
+                                        kRp + "/pack_icon.png", kRp + "/texts/en_US.lang"}));
+}
+
+// Without a folder of the caller's, the copies of pack archives go into one of the archive's own
+// and leave with it.
+TEST(AddonArchive, PackArchiveCopiesLeaveWithTheArchive) {
+    storage_test::TempDir dir;
+    addontest::WriteMixedPacks(dir / "addon.mcaddon");
+    {
+        auto archive = AddonArchive::Open(dir / "addon.mcaddon", {}, dir / "scratch");
+        ASSERT_TRUE(archive) << archive.Error();
+        EXPECT_EQ(FilesBelow(dir / "scratch").size(), 1u) << "the pack archive's copy";
+    }
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    fs::create_directory(dir / "tmp");
+    ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    {
+        auto archive = AddonArchive::Open(dir / "addon.mcaddon");
+        ASSERT_TRUE(archive) << archive.Error();
+        EXPECT_EQ(FilesBelow(dir / "tmp").size(), 1u);
+    }
+    before ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ inline void WriteZip(const std::filesystem::path& path, const std::vector<Entry>
             index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
             if (index < 0) {
                 zip_source_free(source);
-                throw std::runtime_error("zip_file_add failed");
+                throw std::runtime_error("zip_file_add failed: " + entry.name + ": " +
+                                         zip_strerror(zip));
             }
             zip_set_file_compression(zip, static_cast<zip_uint64_t>(index),
                                      entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);

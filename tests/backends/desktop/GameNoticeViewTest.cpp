@@ -42,9 +42,9 @@ protected:
 };
 
 TEST_F(Notices, ACardShowsTheOutcomeBrieflyAndTakesNoInput) {
-    GameNoticeView::Show({true, "Glimmer Caves imported into the game", ""});
+    GameNoticeView::Show({true, "Mossy Burrows imported into the game", ""});
     engine.RunFrame();
-    EXPECT_EQ(Shown("Text"), "Glimmer Caves imported into the game");
+    EXPECT_EQ(Shown("Text"), "Mossy Burrows imported into the game");
     EXPECT_EQ(Shown("Detail"), "(no Detail)");
     auto* group =
         engine.GetScene().Find(GameNoticeView::ShownPath())->GetComponent<ui::ScreenGroup>();
@@ -77,7 +77,7 @@ TEST_F(Notices, TheBridgeShowsTheGamesOutcomeOnlyWhenAsked) {
     storage_test::TempDir dir;
     engine::Application::SetPersistentDataPath((dir / "data").string());
     fs::create_directories(dir / "game");
-    addontest::WriteZip(dir / "glimmer.mcaddon", addontest::TwoPacks());
+    addontest::WriteZip(dir / "burrows.mcaddon", addontest::TwoPacks());
     for (bool show : {false, true}) {
         SCOPED_TRACE(show ? "window" : "headless");
         auto bridge =
@@ -88,7 +88,7 @@ TEST_F(Notices, TheBridgeShowsTheGamesOutcomeOnlyWhenAsked) {
         auto activity = player.Value().GetStaticObject(bridge::kCurrentActivityField);
         ASSERT_TRUE(activity);
         ASSERT_TRUE(opener.Value().CallStatic(
-            "OpenContent", {activity.Value(), (dir / "glimmer.mcaddon").string()}));
+            "OpenContent", {activity.Value(), (dir / "burrows.mcaddon").string()}));
         ASSERT_TRUE(bridge->WaitUntilIdle());
         engine.RunFrame();
         EXPECT_EQ(Shown("Text"), show ? "Test imported into the game" : "(none)");

@@ -46,7 +46,7 @@ TEST_F(Game, AnImportReplacesTheEarlierImportOfTheSamePacks) {
     WriteZip(dir / "first.mcaddon", TwoPacks("v1"));
     auto first = game.Import(dir / "first.mcaddon", "My Save");
     ASSERT_TRUE(first) << first.Error();
-    EXPECT_EQ(first.Value().Places(), kBp + ", " + kRp);
+    EXPECT_EQ(first.Value().Places(), "Test (" + kBp + "), Test (" + kRp + ")");
     addontest::WriteFile(gameDir / kBp / "stale.txt", "from an older version");
 
     WriteZip(dir / "second name.mcaddon", TwoPacks("v2"));
@@ -55,7 +55,8 @@ TEST_F(Game, AnImportReplacesTheEarlierImportOfTheSamePacks) {
     ASSERT_EQ(second.Value().packs.size(), 2u);
     EXPECT_TRUE(second.Value().packs[0].replaced);
     EXPECT_EQ(second.Value().packs[1].folder, gameDir / kRp);
-    EXPECT_EQ(second.Value().Places(), kBp + " (replaced), " + kRp + " (replaced)");
+    EXPECT_EQ(second.Value().Places(),
+              "Test (" + kBp + ", replaced), Test (" + kRp + ", replaced)");
     EXPECT_EQ(second.Value().Summary(), "Test imported into the game") << "each name once";
     EXPECT_EQ(addontest::ReadFile(gameDir / kRp / "texts" / "en_US.lang"), "pack.name=v2");
     EXPECT_EQ(FilesBelow(gameDir), addontest::TwoPacksFiles())
@@ -194,7 +195,7 @@ TEST_F(Game, TheSweepRemovesOurLeftoversAndUndoesAnUnfinishedImport) {
     const fs::path skin = fs::path("skin_packs") / kBpUuid;
     // Ours: staging folders, a finished and an unfinished journal, the older layout's names.
     folder(".import-123/" + kBp);
-    folder(".Glimmer Caves.import-4");
+    folder(".Mossy Burrows.import-4");
     folder(".done-5/" + kRp, "from a finished import");
     folder(kBp, "the cut-short import's");
     folder(".previous-78/" + kBp, "before it");

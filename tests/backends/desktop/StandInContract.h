@@ -182,9 +182,13 @@ TYPED_TEST_P(StandInContract, ApplyModImportsAndAnswersOnThePluginsOwnThread) {
 
 TYPED_TEST_P(StandInContract, ApplyModReportsEachFailureThroughOnError) {
     addontest::WriteFile(this->dir / "text.mcaddon", "not an archive");
+    // It declares more than deflate can give from its bytes.
     addontest::WriteZip(
         this->dir / "bomb.mcaddon",
-        {{"BP/manifest.json", addontest::Manifest("data")}, {"BP/zeros", "", true, 2 << 20}});
+        {{"BP/manifest.json", addontest::Manifest("data")}, {"BP/zeros", "", true, 4096}});
+    std::string bomb = addontest::ReadFile(this->dir / "bomb.mcaddon");
+    addontest::PatchDeclaredSize(bomb, "BP/zeros", 2 << 20);
+    addontest::WriteFile(this->dir / "bomb.mcaddon", bomb);
     struct Case {
         std::string path;
         std::string saveName;
@@ -203,6 +207,11 @@ TYPED_TEST_P(StandInContract, ApplyModReportsEachFailureThroughOnError) {
         {addon, "World", "com.other.app.provider", true,
          "unknown content-provider authority \"com.other.app.provider\""},
         {addon, "../World", authority, true, "invalid save-file name \"../World\""},
+        // The path names another file than the one up to its NUL, which exists.
+        {addon + std::string("\0x", 2), "World", authority, true,
+         "cannot read a path that holds a NUL byte"},
+        // The reason crosses the bridge whole, also outside the BMP.
+        {addon, "Мир/😀", authority, true, "invalid save-file name \"Мир/😀\""},
         {addon, "", authority, false, "Minecraft is not installed"},
         {(this->dir / "bomb.mcaddon").string(), "World", authority, true,
          "bomb.mcaddon: BP/zeros inflates 2097152 bytes from"},
@@ -248,9 +257,10 @@ TYPED_TEST_P(StandInContract, ArchivesThatAreNotAddOnsAreRefusedWithTheReason) {
     EXPECT_FALSE(fs::exists(d / "evil"));
 }
 
-// Each bound, lowered so a small archive reaches it, refuses the archive on its own; the
-// lookalike of an end record inside a file is no reason to refuse one.
-TYPED_TEST_P(StandInContract, EachLimitRefusesAnArchiveOverIt) {
+// Each bound, at the archive's own measure of it, lets the archive import; one below, it refuses
+// the archive for that bound alone. The lookalike of an end record inside a file is no reason to
+// refuse one.
+TYPED_TEST_P(StandInContract, EachLimitHoldsAtItsEdgeAndRefusesPastIt) {
     const fs::path d = this->dir.Path();
     addontest::WriteZip(d / "lookalike.mcaddon", addontest::EndRecordLookalike());
     auto lookalike = this->ApplyEach({d / "lookalike.mcaddon"});
@@ -258,16 +268,96 @@ TYPED_TEST_P(StandInContract, EachLimitRefusesAnArchiveOverIt) {
     EXPECT_EQ(lookalike[0].method, "onSuccess") << lookalike[0].message;
     for (const auto& c : addontest::LimitCases()) {
         const fs::path file = d / (std::string(c.name) + ".mcaddon");
-        addontest::WriteZip(file, c.entries);
-        desktop::DesktopBridgeOptions options{.minecraftDir = this->gameDir};
-        c.lower(options.game.limits);
-        this->Start(options);
-        auto answers = this->ApplyEach({file});
-        ASSERT_EQ(answers.size(), 1u) << c.name;
-        EXPECT_EQ(answers[0].method, "onError") << c.name;
-        EXPECT_NE(answers[0].message.find(c.reason), std::string::npos)
-            << c.name << ": " << answers[0].message;
+        c.write(file);
+        const std::uint64_t measure = c.measure(file);
+        for (const std::uint64_t bound : {measure, measure - 1}) {
+            fs::remove_all(this->gameDir);
+            fs::create_directory(this->gameDir);
+            desktop::DesktopBridgeOptions options{.minecraftDir = this->gameDir};
+            c.lower(options.game.limits);
+            c.set(options.game.limits, bound);
+            this->Start(options);
+            auto answers = this->ApplyEach({file});
+            ASSERT_EQ(answers.size(), 1u) << c.name;
+            if (bound == measure) {
+                EXPECT_EQ(answers[0].method, "onSuccess") << c.name << ": " << answers[0].message;
+                continue;
+            }
+            EXPECT_EQ(answers[0].method, "onError") << c.name;
+            EXPECT_NE(answers[0].message.find(c.reason), std::string::npos)
+                << c.name << ": " << answers[0].message;
+            EXPECT_TRUE(fs::is_empty(this->gameDir)) << c.name;
+        }
     }
+}
+
+// The free space an import needs, at the byte: the declared sizes, a block per entry, a reserve.
+TYPED_TEST_P(StandInContract, FreeSpaceHoldsAtItsEdgeAndRefusesPastIt) {
+    desktop::AddonLimits limits;
+    addontest::WriteMixedPacks(this->addon);
+    const addontest::ZipFacts outer = addontest::FactsOf(this->addon);
+    const addontest::ZipFacts inner = addontest::FactsOf(this->addon.string() + ".inner");
+    const std::uint64_t needed = outer.unpacked + inner.unpacked +
+                                 limits.blockBytes * (outer.entries + inner.entries) +
+                                 limits.freeSpaceReserveBytes;
+    for (const std::uint64_t free : {needed, needed - 1}) {
+        desktop::DesktopBridgeOptions options{.minecraftDir = this->gameDir};
+        options.game.freeSpace = [free](const fs::path&) { return std::optional(free); };
+        this->Start(options);
+        auto answers = this->ApplyEach({this->addon});
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].method, free == needed ? "onSuccess" : "onError")
+            << free << ": " << answers[0].message;
+    }
+    EXPECT_EQ(addontest::FilesBelow(this->gameDir),
+              (std::vector<std::string>{kBp + "/manifest.json", kRp + "/manifest.json",
+                                        kRp + "/texts/en_US.lang"}));
+}
+
+// Every form real add-ons ship in, one row each: one that imports leaves the game folder holding
+// exactly its packs, byte for byte, and nothing else; a refused one leaves nothing.
+TYPED_TEST_P(StandInContract, EveryFormOfAddOnImportsAllOrNothing) {
+    const fs::path forms = this->dir / "forms";
+    for (const auto& form : addontest::WriteAddonForms(forms)) {
+        fs::remove_all(this->gameDir);
+        fs::create_directory(this->gameDir);
+        auto answers = this->ApplyEach({forms / form.file});
+        ASSERT_EQ(answers.size(), 1u) << form.file;
+        if (form.reason.empty()) {
+            EXPECT_EQ(answers[0].method, "onSuccess") << form.file << ": " << answers[0].message;
+            const fs::path expected = forms / (fs::path(form.file).stem().string() + ".expected");
+            ASSERT_TRUE(fs::is_directory(expected)) << form.file;
+            EXPECT_EQ(addontest::TreeOf(this->gameDir), addontest::TreeOf(expected)) << form.file;
+        } else {
+            EXPECT_EQ(answers[0].method, "onError") << form.file;
+            EXPECT_NE(answers[0].message.find(form.reason), std::string::npos)
+                << form.file << ": " << answers[0].message;
+            EXPECT_TRUE(fs::is_empty(this->gameDir)) << form.file;
+        }
+    }
+}
+
+// Names that would write outside the pack's folder are refused before anything is written:
+// nothing lands in the game's folder, nor in a folder an absolute name points to.
+TYPED_TEST_P(StandInContract, NamesThatLeaveThePackFolderAreRefused) {
+    const fs::path outside = this->dir / "outside";
+    fs::create_directory(outside);
+    const auto cases = addontest::WriteHostileArchives(this->dir.Path(), outside);
+    std::vector<fs::path> archives;
+    for (const auto& c : cases)
+        archives.push_back(this->dir / c.file);
+    auto answers = this->ApplyEach(archives);
+    ASSERT_EQ(answers.size(), cases.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].method, "onError") << cases[i].file;
+        EXPECT_NE(answers[i].message.find(cases[i].reason), std::string::npos)
+            << cases[i].file << ": " << answers[i].message;
+        EXPECT_NE(answers[i].message.find("would leave the target folder"), std::string::npos)
+            << cases[i].file << ": " << answers[i].message;
+    }
+    EXPECT_TRUE(fs::is_empty(this->gameDir));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::exists(this->dir.Path().parent_path() / "evil"));
 }
 
 TYPED_TEST_P(StandInContract, ApplyModReportsTooLittleFreeSpace) {
@@ -291,8 +381,8 @@ TYPED_TEST_P(StandInContract, TheGameFolderIsSweptAtStart) {
     this->stand.reset();
     const fs::path game = this->gameDir;
     fs::create_directories(game / ".import-12" / "behavior_packs" / addontest::kBpUuid);
-    fs::create_directories(game / ".Glimmer Caves.import-3");
-    fs::create_directories(game / "Glimmer Caves");
+    fs::create_directories(game / ".Mossy Burrows.import-3");
+    fs::create_directories(game / "Mossy Burrows");
     // An import cut short after its pack moved in: the journal holds the earlier one.
     fs::create_directories(game / kRp);
     addontest::WriteFile(game / kRp / "new.txt", "new");
@@ -301,9 +391,9 @@ TYPED_TEST_P(StandInContract, TheGameFolderIsSweptAtStart) {
     this->Start({.minecraftDir = game});
     EXPECT_EQ(addontest::FilesBelow(game), std::vector<std::string>{kRp + "/old.txt"})
         << "the earlier pack is back";
-    for (const char* gone : {".import-12", ".Glimmer Caves.import-3", ".previous-7"})
+    for (const char* gone : {".import-12", ".Mossy Burrows.import-3", ".previous-7"})
         EXPECT_FALSE(fs::exists(game / gone)) << gone;
-    EXPECT_TRUE(fs::is_directory(game / "Glimmer Caves")) << "not a leftover";
+    EXPECT_TRUE(fs::is_directory(game / "Mossy Burrows")) << "not a leftover";
     EXPECT_TRUE(this->log->Contains("Minecraft: cleared 3 leftovers of interrupted imports in " +
                                     game.string()));
 }
@@ -454,11 +544,12 @@ TYPED_TEST_P(StandInContract, OpenContentImportsUnderTheFileNameAndReportsNothin
     ASSERT_TRUE(opener.Value().CallStatic("OpenContent", {activity, addon}));
     ASSERT_TRUE(this->stand->WaitUntilIdle());
     EXPECT_EQ(addontest::FilesBelow(this->gameDir), TwoPacksFiles());
-    EXPECT_TRUE(this->log->Contains("Minecraft: imported addon.mcaddon: " + kBp + ", " + kRp));
+    EXPECT_TRUE(this->log->Contains("Minecraft: imported addon.mcaddon: Test (" + kBp +
+                                    "), Test (" + kRp + ")"));
     ASSERT_TRUE(opener.Value().CallStatic("OpenContent", {activity, addon}));
     ASSERT_TRUE(this->stand->WaitUntilIdle());
-    EXPECT_TRUE(this->log->Contains("Minecraft: imported addon.mcaddon: " + kBp + " (replaced), " +
-                                    kRp + " (replaced)"));
+    EXPECT_TRUE(this->log->Contains("Minecraft: imported addon.mcaddon: Test (" + kBp +
+                                    ", replaced), Test (" + kRp + ", replaced)"));
     EXPECT_EQ(this->stand->OpenContentCalls(), (std::vector<std::string>{addon, addon}));
 
     EXPECT_FALSE(opener.Value().CallStatic("OpenContent", {addon, addon}));
@@ -511,10 +602,12 @@ TYPED_TEST_P(StandInContract, ShutdownDropsQueuedAnswersAndLaterCallsFail) {
 REGISTER_TYPED_TEST_SUITE_P(
     StandInContract, ApplyModImportsAndAnswersOnThePluginsOwnThread,
     ApplyModReportsEachFailureThroughOnError, ArchivesThatAreNotAddOnsAreRefusedWithTheReason,
-    EachLimitRefusesAnArchiveOverIt, ApplyModReportsTooLittleFreeSpace, TheGameFolderIsSweptAtStart,
-    TheGameShowsEachOutcome, AnImportReplacesTheEarlierOneOnlyWhenComplete,
-    CallsBeforeInitAndMalformedCallsFail, QueriesAnswerFromTheGameFolderAndTheAppList,
-    GameFolderOptions, OpenContentImportsUnderTheFileNameAndReportsNothing,
-    AnswersWithoutAListenerAreLoggedNotLost, ShutdownDropsQueuedAnswersAndLaterCallsFail);
+    EachLimitHoldsAtItsEdgeAndRefusesPastIt, FreeSpaceHoldsAtItsEdgeAndRefusesPastIt,
+    EveryFormOfAddOnImportsAllOrNothing, NamesThatLeaveThePackFolderAreRefused,
+    ApplyModReportsTooLittleFreeSpace, TheGameFolderIsSweptAtStart, TheGameShowsEachOutcome,
+    AnImportReplacesTheEarlierOneOnlyWhenComplete, CallsBeforeInitAndMalformedCallsFail,
+    QueriesAnswerFromTheGameFolderAndTheAppList, GameFolderOptions,
+    OpenContentImportsUnderTheFileNameAndReportsNothing, AnswersWithoutAListenerAreLoggedNotLost,
+    ShutdownDropsQueuedAnswersAndLaterCallsFail);
 
 }  // namespace standintest

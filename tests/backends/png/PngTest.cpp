@@ -205,3 +205,67 @@ TEST(Png, EncodedRowsDecodeToTheSamePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each side is held to the limit on its own: a long thin picture is as much over it as a square
+// one. Read through the header alone and through a full decode, from memory and from a file.
+TEST(Png, EachSideIsHeldToTheLimitOnItsOwn) {
+    const std::uint32_t limit = png::Limits{}.maxSide;
+    const struct {
+        std::uint32_t width, height;
+        bool ok;
+    } cases[] = {
+        {limit, 1, true},      {1, limit, true},          {limit + 1, 1, false},
+        {1, limit + 1, false}, {limit, limit + 1, false}, {limit + 1, limit, false},
+    };
+    storage_test::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        // One-bit grey rows of zeros: small to keep even at the limit.
+        const Bytes file = Finish(
+            Header(c.width, c.height, 1, 0),
+            Deflated(c.height, 1 + (c.width + 7) / 8,
+                     [](std::uint32_t, Bytes& line) { std::fill(line.begin(), line.end(), 0); }));
+        const std::string path = (dir / (size + ".png")).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
+        const std::string over = "it is " + size + " pixels, over the largest picture of " +
+                                 std::to_string(limit) + "x" + std::to_string(limit);
+        png::Picture picture;
+        std::string error;
+        EXPECT_EQ(png::ReadHeader(file, {}, picture, error), c.ok) << error;
+        EXPECT_EQ(png::ReadHeader(path, {}, picture, error), c.ok) << error;
+        EXPECT_EQ(png::Decode(path, {}, picture, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(picture.width, static_cast<int>(c.width));
+            EXPECT_EQ(picture.height, static_cast<int>(c.height));
+            EXPECT_EQ(picture.rgba.size(), std::size_t{4} * c.width * c.height);
+        } else {
+            EXPECT_EQ(error, over);
+            EXPECT_TRUE(picture.rgba.empty());
+        }
+    }
+}
+
+// A screenshot of the largest screen, in either direction, reads back: what the app writes it
+// can read.
+TEST(Png, AnEncodedPictureAtTheLimitInOneSideReadsBack) {
+    const int limit = png::Limits{}.maxSide;
+    for (auto [width, height] : {std::pair{limit, 2}, std::pair{2, limit}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 3, 7);
+        Bytes encoded;
+        std::string error;
+        ASSERT_TRUE(png::EncodeRgb(width, height, rows.data(), width * 3, encoded, error)) << error;
+        png::Picture picture;
+        ASSERT_TRUE(png::Decode(encoded, {}, picture, error)) << error;
+        EXPECT_EQ(picture.width, width);
+        EXPECT_EQ(picture.height, height);
+        EXPECT_EQ(At(picture, width - 1, height - 1), (Rgba{7, 7, 7, 255}));
+    }
+}
+
+}  // namespace

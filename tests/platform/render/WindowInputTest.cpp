@@ -146,4 +146,37 @@ TEST_F(Window, AResizedWindowLetterboxesTheScreenAndMapsTheMouseOntoIt) {
     }
 }
 
+// The bars beside a letterboxed screen are drawn in the app's background, the camera's colour,
+// as is the screen where nothing covers it.
+TEST_F(Window, LetterboxBarsTakeTheAppsBackgroundColour) {
+    ASSERT_NO_FATAL_FAILURE(Open(90, 160));
+    auto loaded = engine.GetScene().LoadFromText(
+        R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "backgroundColor": [0.2, 0.4, 0.6, 1]}]},
+        {"name": "UI", "components": [{"type": "Canvas"}]}]})");
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 64 && !window; ++id)
+        window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    ASSERT_NE(renderer, nullptr);
+    for (auto [w, h] : {std::pair{400, 160}, std::pair{90, 400}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        SDL_SetWindowSize(window, w, h);
+        engine.RunFrame();
+        SDL_RenderSetViewport(renderer, nullptr);
+        // A bar's pixel (left, or top) and the screen's centre.
+        for (SDL_Point p : {SDL_Point{2, 2}, SDL_Point{w / 2, h / 2}}) {
+            Uint32 pixel = 0;
+            const SDL_Rect one{p.x, p.y, 1, 1};
+            ASSERT_EQ(SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4), 0)
+                << SDL_GetError();
+            const auto* rgba = reinterpret_cast<const Uint8*>(&pixel);
+            EXPECT_NEAR(rgba[0], 51, 1) << p.x << "," << p.y;
+            EXPECT_NEAR(rgba[1], 102, 1) << p.x << "," << p.y;
+            EXPECT_NEAR(rgba[2], 153, 1) << p.x << "," << p.y;
+        }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 #include "UiTestSupport.h"
 #include "platform/ui/Image.h"
 
@@ -114,6 +118,62 @@ TEST_F(ButtonLook, ATransitionOfNoneLeavesTheGraphicAlone) {
     engine.RunFrame();
     EXPECT_EQ(Get<Button>("UI/Flat").CurrentState(), Button::State::Pressed);
     EXPECT_EQ(Drawn("UI/Flat"), Grey(1));
+}
+
+}  // namespace
+
+namespace {
+
+// A fade interrupted half way by a new state starts from the colour on screen, not from the
+// colour it was heading for nor from the start of the first fade, and takes its whole duration
+// again: checked in every frame after the interruption, not only at the end. The left button
+// fades over four frames; the hover is half way (tint 1.1 on grey 0.5) when the new state comes.
+// A pointer's move is seen in the next frame's layout, so the hover fades on for one frame more.
+TEST_F(ButtonLook, AnInterruptedFadeStartsFromTheColourOnScreen) {
+    const struct {
+        const char* name;
+        std::function<void(ButtonLook&)> interrupt;
+        int seenAfter;      // frames before the button sees its new state
+        float tint, alpha;  // the new state's
+    } cases[] = {
+        {"a press",
+         [](ButtonLook& t) {
+             t.Events().PointerDown({250, 1000});
+         },
+         0, 0.5f, 1},
+        {"disabled", [](ButtonLook& t) { t.Get<Button>("UI/Left").SetInteractable(false); }, 0,
+         0.6f, 0.5f},
+        {"the pointer leaving",
+         [](ButtonLook& t) {
+             t.Events().PointerMove({750, 1000});
+         },
+         1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene().Clear();
+        Load(kScene);
+        Events().PointerMove({250, 1000});
+        for (int i = 0; i < 3; ++i)
+            engine.RunFrame();
+        ASSERT_EQ(Drawn("UI/Left"), Grey(0.55f)) << "half way through the hover's fade";
+        c.interrupt(*this);
+        const float from = 1.1f + 0.05f * static_cast<float>(c.seenAfter);
+        for (int frame = 0; frame <= c.seenAfter + 4; ++frame) {
+            const float k = static_cast<float>(std::max(frame - c.seenAfter, 0)) / 4;
+            const float tint = frame < c.seenAfter ? 1.1f + 0.05f * static_cast<float>(frame)
+                                                   : from + (c.tint - from) * k;
+            const float alpha = 1 + (c.alpha - 1) * k;
+            const ui::Color32 drawn = Drawn("UI/Left");
+            SCOPED_TRACE("frame " + std::to_string(frame) + " after the interruption");
+            EXPECT_NEAR(drawn.r, 0.5f * tint * 255, 1);
+            EXPECT_NEAR(drawn.a, alpha * 255, 1);
+            engine.RunFrame();
+        }
+        EXPECT_EQ(Drawn("UI/Left"), Grey(0.5f * c.tint, c.alpha)) << "and rests there";
+        Events().PointerUp({750, 1000});
+        Events().PointerLeft();
+    }
 }
 
 }  // namespace

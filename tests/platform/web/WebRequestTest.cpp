@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -385,7 +387,7 @@ TEST_F(WebRequestTest, TruncatedBodyIsConnectionError) {
     EXPECT_TRUE(request->Bytes().empty());
 }
 
-// A gzip member holding one stored deflate block, so it is larger than the data it carries.
+// A gzip member of stored deflate blocks, so it is larger than the data it carries.
 std::string StoredGzip(std::string_view data) {
     std::uint32_t crc = ~0u;
     for (const unsigned char byte : data) {
@@ -402,10 +404,19 @@ std::string StoredGzip(std::string_view data) {
         }
         return out;
     };
+    // A stored block holds at most 65535 bytes; the last one is marked final.
+    std::string out("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10);
+    std::size_t at = 0;
+    do {
+        const auto block =
+            static_cast<std::uint32_t>(std::min<std::size_t>(data.size() - at, 65535));
+        out += at + block == data.size() ? '\x01' : '\x00';
+        out +=
+            littleEndian(block, 2) + littleEndian(~block, 2) + std::string(data.substr(at, block));
+        at += block;
+    } while (at < data.size());
     const auto size = static_cast<std::uint32_t>(data.size());
-    return std::string("\x1f\x8b\x08\0\0\0\0\0\0\xff\x01", 11) + littleEndian(size, 2) +
-           littleEndian(~size, 2) + std::string(data) + littleEndian(crc, 4) +
-           littleEndian(size, 4);
+    return out + littleEndian(crc, 4) + littleEndian(size, 4);
 }
 
 TEST_F(WebRequestTest, BodyLimitAppliesToTheDecodedBody) {
@@ -525,6 +536,96 @@ TEST_F(WebRequestTest, AKeptStartCostsOnlyItselfAndTheLimitCountsDecodedBytes) {
             EXPECT_TRUE(
                 std::equal(request->Bytes().begin(), request->Bytes().end(), pattern.begin()));
         }
+    }
+}
+
+// Keeps what a request hands it, the largest chunk, and fails from a chosen write on.
+class RecordingSink : public web::BodySink {
+public:
+    explicit RecordingSink(int failFrom = 0) : m_failFrom(failFrom) {}
+    bool Write(std::span<const std::uint8_t> chunk) override {
+        ++writes;
+        if (m_failFrom > 0 && writes >= m_failFrom) {
+            m_error = std::make_error_code(std::errc::no_space_on_device);
+            return false;
+        }
+        largest = std::max(largest, chunk.size());
+        bytes.append(chunk.begin(), chunk.end());
+        return true;
+    }
+    bool Restart() override {
+        bytes.clear();
+        return true;
+    }
+    std::error_code Error() const override { return m_error; }
+
+    std::string bytes;
+    std::size_t largest = 0;
+    int writes = 0;
+
+private:
+    int m_failFrom;
+    std::error_code m_error;
+};
+
+// A sink gets the body chunk by chunk, from a file and over HTTP in each framing, never the whole
+// of it at once and never more than the request's limit; the request keeps none of it.
+TEST_F(WebRequestTest, ABodySinkTakesTheBodyInChunksWithinTheSameLimit) {
+    std::string body((3u << 20) + 5, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>((i * 2654435761u) >> 13);
+    storage_test::TempDir dir;
+    storage_test::WriteText(dir / "body.bin", body);
+    LoopbackServer server([&body](Exchange& exchange) {
+        const std::string& target = exchange.Target();
+        if (target == "/gzip") {
+            exchange.Reply(200, StoredGzip(body), "Content-Encoding: gzip\r\n");
+        } else if (target == "/chunked") {
+            exchange.Write(Exchange::StatusLine(200) + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+            for (std::size_t at = 0; at < body.size(); at += 1u << 20)
+                exchange.Write(Exchange::Chunk(std::string_view(body).substr(at, 1u << 20)));
+            exchange.Write(Exchange::Chunk(""));
+        } else {
+            exchange.Reply(200, body);
+        }
+    });
+    const std::string sources[] = {"file://" + (dir / "body.bin").string(), server.Url("/plain"),
+                                   server.Url("/chunked"), server.Url("/gzip")};
+    constexpr std::size_t kLargestChunk = 256 * 1024;
+    for (const std::string& url : sources) {
+        for (const std::size_t limit : {body.size(), body.size() - 1}) {
+            SCOPED_TRACE(url + ", limit " + std::to_string(limit));
+            SetLimit(limit);
+            auto sink = std::make_shared<RecordingSink>();
+            auto request = WebRequest::Get(url);
+            request->SetBodySink(sink);
+            request->SendWebRequest();
+            ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+            EXPECT_TRUE(request->Bytes().empty());
+            EXPECT_LE(sink->largest, kLargestChunk);
+            EXPECT_LE(sink->bytes.size(), limit);
+            if (limit == body.size()) {
+                EXPECT_EQ(request->Result(), WebResult::Success) << request->Error();
+                EXPECT_TRUE(sink->bytes == body) << sink->bytes.size() << " bytes arrived";
+            } else {
+                EXPECT_EQ(request->Result(), WebResult::DataProcessingError);
+                EXPECT_EQ(request->Error(), "body exceeds " + std::to_string(limit) + " bytes");
+            }
+        }
+    }
+
+    // A sink that fails stops the transfer at once, with its reason.
+    SetLimit(web::WebLimits{}.maxBodyBytes);
+    for (const std::string& url : sources) {
+        SCOPED_TRACE(url);
+        auto sink = std::make_shared<RecordingSink>(2);
+        auto request = WebRequest::Get(url);
+        request->SetBodySink(sink);
+        request->SendWebRequest();
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+        EXPECT_EQ(request->Result(), WebResult::DataProcessingError);
+        EXPECT_EQ(request->Error(), "could not store the body: No space left on device");
+        EXPECT_EQ(sink->writes, 2);
     }
 }
 

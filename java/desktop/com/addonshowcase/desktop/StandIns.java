@@ -3,22 +3,19 @@ package com.addonshowcase.desktop;
 import com.addonshowcase.engine.Player;
 import com.addonshowcase.engine.PlayerActivity;
 import com.mcpe.mcplugin.McPluginCallback;
-import java.nio.file.InvalidPathException;
-import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
 
 /**
- * The phone's side on this machine, as the Java bridge sees it: the game (a folder), the
- * activity the app runs in, the plugin's state and the thread on which the plugin and the file
- * viewer work. The native host starts it before the app runs and stops it at the end; a new
+ * The phone's side on this machine, as the Java bridge sees it: the activity the app runs in, the
+ * plugin's state and the thread on which the plugin and the file viewer work. The game itself
+ * (its folder, the import of add-ons, the sweep of an interrupted import) is the native host's,
+ * reached through Host. The host starts this before the app runs and stops it at the end; a new
  * start replaces everything. It also records what the app asked, for tests.
  */
 public final class StandIns {
     private static volatile StandIns current;
 
-    final Game game;
     final PlayerActivity activity;
     private final Worker worker = new Worker("PluginMinecraft");
     private volatile List<String> installedApps;
@@ -30,8 +27,7 @@ public final class StandIns {
     volatile PlayerActivity pluginActivity;
     volatile McPluginCallback pluginCallbacks;
 
-    private StandIns(Path gameFolder, boolean noMinecraft, List<String> installedApps, Limits limits) {
-        this.game = new Game(gameFolder, noMinecraft, limits);
+    private StandIns(List<String> installedApps) {
         this.installedApps = installedApps;
         this.activity = new PlayerActivity(new PlayerActivity.FileViewer() {
             @Override
@@ -53,21 +49,11 @@ public final class StandIns {
         return list;
     }
 
-    /**
-     * `installedApps`: the package names IsAppInstalled answers true for, one a line; `limits`:
-     * "name=value" lines over the archive bounds' defaults. What an interrupted import left in the
-     * game's folder is swept before any import.
-     */
-    public static synchronized void Start(String gameFolder, boolean noMinecraft, String installedApps,
-            String limits) {
+    /** `installedApps`: the package names IsAppInstalled answers true for, one a line. */
+    public static synchronized void Start(String installedApps) {
         Stop();
-        current = new StandIns(Paths.get(gameFolder), noMinecraft, lines(installedApps), Limits.parse(limits));
+        current = new StandIns(lines(installedApps));
         Player.currentActivity = current.activity;
-        int swept = current.game.sweepLeftovers();
-        if (swept > 0) {
-            Host.log(Host.INFO, "Minecraft: cleared " + swept + " leftovers of interrupted imports in "
-                    + current.game.folder());
-        }
     }
 
     /** A running import finishes; queued ones are dropped unanswered. */
@@ -82,10 +68,6 @@ public final class StandIns {
     public static synchronized boolean StopWithin(String millis) {
         StandIns running = current;
         return running == null || running.worker.shutdown(Long.parseLong(millis));
-    }
-
-    public static void SetNoMinecraft(boolean noMinecraft) {
-        running().game.setSwitchedOff(noMinecraft);
     }
 
     public static void SetInstalledApps(String installedApps) {
@@ -141,18 +123,16 @@ public final class StandIns {
     }
 
     public boolean isMinecraftInstalled() {
-        return game.isInstalled();
+        return Host.gameInstalled();
     }
 
     /** Blocks while it unpacks; null once imported, else why not. */
     public String tryImport(String path, String installName) {
         try {
-            game.importArchive(Paths.get(path), installName);
+            Host.importArchive(path, installName);
             return null;
-        } catch (AddonArchive.Failure e) {
+        } catch (Host.ImportFailure e) {
             return e.getMessage();
-        } catch (InvalidPathException e) {
-            return "cannot read " + path + ": " + e.getReason();
         }
     }
 
@@ -191,19 +171,17 @@ public final class StandIns {
             opened.add(path);
         }
         String name = path.substring(path.lastIndexOf('/') + 1);
-        if (!game.isInstalled()) {
+        if (!Host.gameInstalled()) {
             Host.log(Host.WARNING, "ContentOpener: no app can open " + path);
             Host.notice(false, "No app can open " + name, "");
             return;
         }
         worker.post(() -> {
             try {
-                Game.Outcome imported = game.importArchive(Paths.get(path), "");
-                Host.log(Host.INFO, "Minecraft: imported " + name + ": " + imported.places());
-            } catch (AddonArchive.Failure e) {
+                String places = Host.importArchive(path, "");
+                Host.log(Host.INFO, "Minecraft: imported " + name + ": " + places);
+            } catch (Host.ImportFailure e) {
                 Host.log(Host.WARNING, "Minecraft: could not import " + name + ": " + e.getMessage());
-            } catch (InvalidPathException e) {
-                Host.log(Host.WARNING, "Minecraft: could not import " + name + ": " + e.getReason());
             }
         });
     }

@@ -1,0 +1,1 @@
+say Welcome to the burrows!
