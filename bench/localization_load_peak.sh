@@ -9,7 +9,7 @@ src="$(cd "$(dirname "$0")/.." && pwd)"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 run() {
     local name="$1"; shift
-    rm -rf "$work/assets"; cp -r "$src/assets" "$work/assets"
+    rm -rf "$work/assets"; cp -rL "$build/assets" "$work/assets"
     "$@"
     local status=0
     /usr/bin/time -v "$build/addon-showcase" --headless --frames 1 --data-dir "$work/data" \
@@ -33,9 +33,13 @@ PY
 }
 at_limit() {
     python3 - "$work/assets/localization" <<'PY'
-import os, sys
+import csv, glob, os, sys
 folder = sys.argv[1]
-ours = sum(1 for _ in open(os.path.join(folder, "screens.csv"), encoding="utf-8")) - 1
+ours = set()
+for name in glob.glob(os.path.join(folder, "*.csv")):
+    with open(name, encoding="utf-8-sig", newline="") as f:
+        ours.update(row[0] for row in list(csv.reader(f))[1:] if row)
+ours = len(ours)
 langs = ["English", "Russian"] + [f"Language{i}" for i in range(6)]
 rows = ["key," + ",".join(langs)]
 for p in range(8192 - ours):

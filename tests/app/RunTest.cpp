@@ -282,7 +282,7 @@ TEST_F(AppRun, HelpSaysLangWinsOverTheSavedChoice) {
 // A table of more languages: the app's two and the added ones make at most eight.
 TEST_F(AppRun, LocalizationTablesOverTheLanguageBoundEndTheStartNamingTheTable) {
     const fs::path assets = dir.Path() / "assets";
-    fs::copy(fs::path(ADDON_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+    fs::copy(fs::path(ADDON_BUNDLED_ASSETS), assets, fs::copy_options::recursive);
     for (int added : {6, 7}) {
         std::string header = "key", row = "extra";
         for (int l = 0; l < added; ++l) {
