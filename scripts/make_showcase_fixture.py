@@ -18,7 +18,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import pack_addon  # noqa: E402
 
 COVER = (640, 400)
-SCREENSHOT = (640, 360)
+SCREENSHOT = (1024, 576)
 ICON = (128, 128)
 
 
