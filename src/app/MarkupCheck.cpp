@@ -124,7 +124,7 @@ bool LooksLikeTag(std::u32string_view content) {
 }
 
 std::string Named(std::u32string_view name) {
-    return "<" + ui::EncodeUtf8(name) + ">";
+    return std::string("<").append(ui::EncodeUtf8(name)).append(">");
 }
 
 }  // namespace

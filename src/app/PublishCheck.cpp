@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <system_error>
@@ -65,7 +66,8 @@ Siblings ReadSiblings(const fs::path& folder) {
         auto parsed = showcase::ParseConfig(engine::Files::AsText(*bytes));
         if (!parsed.config)
             continue;
-        const std::string name = "'" + entry.path().filename().string() + "'";
+        const std::string name =
+            std::string("'").append(entry.path().filename().string()).append("'");
         siblings.byAppId.emplace(parsed.config->app.id, name);
         for (const std::string& uuid : ArchiveUuids(entry.path() / parsed.config->addon.archive))
             siblings.byUuid.emplace(uuid, name);
@@ -114,9 +116,20 @@ Report CheckShowcase(const CheckOptions& options) {
                          Field("screenshots[" + std::to_string(i) + "].file"),
                          PictureRole::Screenshot, report);
 
-    // The add-on.
-    CheckArchiveFile(show.PathOf(config.addon.archive), Field("addon.archive"), siblings.byUuid,
-                     report);
+    // The add-on, and the app's icon from its first pack when the config names none.
+    const std::vector<PackFacts> packs = CheckArchiveFile(
+        show.PathOf(config.addon.archive), Field("addon.archive"), siblings.byUuid, report);
+    if (config.app.icon.empty() && !packs.empty()) {
+        auto withIcon = std::find_if(packs.begin(), packs.end(),
+                                     [](const PackFacts& p) { return !p.icon.empty(); });
+        if (withIcon == packs.end())
+            report.Error(Field("app.icon"),
+                         "the app has no icon: name one, or give a pack of the add-on its "
+                         "pack_icon.png");
+        else
+            CheckPictureHead(withIcon->icon, "the icon of the pack '" + withIcon->name + "'",
+                             Field("app.icon"), PictureRole::Icon, report);
+    }
 
     // Ads.
     const std::pair<const char*, const std::string*> keys[] = {

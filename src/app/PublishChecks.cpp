@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <random>
+#include <span>
 #include <system_error>
 
 #include "app/MarkupCheck.h"
@@ -59,12 +61,17 @@ void CheckPictureFile(const fs::path& file, const std::string& where, PictureRol
                       Report& report) {
     std::string why;
     auto head = ReadHead(file, why);
-    const std::string name = "'" + file.filename().string() + "'";
+    const std::string name = std::string("'").append(file.filename().string()).append("'");
     if (!head) {
         report.Error(where, name + " " + why + ": put the picture there or fix the path");
         return;
     }
-    const std::string format = PictureFormatOf(*head);
+    CheckPictureHead(*head, name, where, role, report);
+}
+
+void CheckPictureHead(std::string_view head, const std::string& name, const std::string& where,
+                      PictureRole role, Report& report) {
+    const std::string format = PictureFormatOf(head);
     if (format != "PNG") {
         report.Error(where, name +
                                 (format.empty() ? " is not a picture the app reads"
@@ -73,7 +80,10 @@ void CheckPictureFile(const fs::path& file, const std::string& where, PictureRol
         return;
     }
     png::Picture picture;
-    if (!png::ReadHeader(file.string(), {}, picture, why)) {
+    std::string why;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(head.data()),
+                                              head.size());
+    if (!png::ReadHeader(bytes, {}, picture, why)) {
         report.Error(where, name + " is not a PNG the app reads (" + why + "): save it again");
         return;
     }
@@ -184,7 +194,7 @@ std::vector<PackFacts> CheckArchiveFile(const fs::path& file, const std::string&
                                         const std::map<std::string, std::string>& uuidsElsewhere,
                                         Report& report) {
     std::vector<PackFacts> packs;
-    const std::string name = "'" + file.filename().string() + "'";
+    const std::string name = std::string("'").append(file.filename().string()).append("'");
     if (!engine::Files::Exists(file)) {
         report.Error(where, name + " is missing: put the add-on there or fix the path");
         return packs;
@@ -206,8 +216,31 @@ std::vector<PackFacts> CheckArchiveFile(const fs::path& file, const std::string&
         report.Error(where, name + " would not open: " + opened.Error());
         return packs;
     }
-    for (const desktop::AddonPack& pack : opened.Value().Packs()) {
-        packs.push_back({pack.uuid, pack.name, pack.kind});
+    const auto& all = opened.Value().Packs();
+    for (const desktop::AddonPack& pack : all) {
+        std::string icon;
+        if (!pack.icon.empty()) {
+            auto read = opened.Value().ReadPackFile(pack, pack.icon, kMaxPackIconBytes);
+            if (read)
+                icon = read.Value().substr(0, kPictureHeadBytes);
+            else
+                report.Error(where, name + ": the icon of the pack '" + pack.name +
+                                        "' can't be read: " + read.Error());
+        }
+        packs.push_back({pack.uuid, pack.name, pack.kind, icon});
+        for (const desktop::PackDependency& dependency : pack.dependencies) {
+            if (dependency.uuid.empty())
+                continue;  // a module of the game's own
+            const bool inside = std::any_of(all.begin(), all.end(), [&](const auto& other) {
+                return other.uuid == dependency.uuid;
+            });
+            if (!inside)
+                report.Error(where, name + ": the pack '" + pack.name + "' needs the pack " +
+                                        dependency.uuid +
+                                        ", which the archive doesn't hold: the game would "
+                                        "install it without it; add that pack or drop the "
+                                        "dependency");
+        }
         auto other = uuidsElsewhere.find(pack.uuid);
         if (other != uuidsElsewhere.end())
             report.Error(where, name + ": the pack '" + pack.name + "' has the UUID " + pack.uuid +

@@ -53,7 +53,8 @@ bool WriteStoreShots(const ShotsOptions& options, std::vector<fs::path>& written
             std::error_code ec;
             fs::create_directories(folder, ec);
             if (ec) {
-                error = "'" + folder.string() + "' can't be made: " + ec.message();
+                error = std::string("'").append(folder.string()).append("' can't be made: ") +
+                        ec.message();
                 return false;
             }
             int number = 0;

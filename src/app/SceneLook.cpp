@@ -53,46 +53,34 @@ std::optional<Picture> Picture::Load(const std::string& path, std::string& error
     Picture picture;
     picture.m_width = decoded.width;
     picture.m_height = decoded.height;
-    picture.m_rgba = std::move(decoded.rgba);
+    picture.m_pixels = std::move(decoded.rgba);
+    picture.m_channels = 4;
+    return picture;
+}
+
+std::optional<Picture> Picture::FromRgb(int width, int height, std::vector<std::uint8_t> rgb) {
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
+        return std::nullopt;
+    Picture picture;
+    picture.m_width = width;
+    picture.m_height = height;
+    picture.m_pixels = std::move(rgb);
+    picture.m_channels = 3;
     return picture;
 }
 
 Rgb Picture::At(int x, int y) const {
     const int row = m_height - 1 - y;
     const std::uint8_t* p =
-        m_rgba.data() + (static_cast<size_t>(row) * static_cast<size_t>(m_width) + x) * 4;
+        m_pixels.data() +
+        (static_cast<size_t>(row) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) *
+            static_cast<size_t>(m_channels);
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
 }
 
-namespace {
-
-// A folder of our own for the frames drawn to be measured, removed with the look.
-std::string MakeShotDir(std::string& error) {
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) {
-        error = "no temporary folder: " + ec.message();
-        return {};
-    }
-    std::random_device device;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::filesystem::path dir =
-            base /
-            ("addon-showcase-look-" + std::to_string(::getpid()) + "-" + std::to_string(device()));
-        if (std::filesystem::create_directory(dir, ec))
-            return dir.string();
-    }
-    error = "no temporary folder for the drawn frames: " + ec.message();
-    return {};
-}
-
-}  // namespace
-
 SceneLook::SceneLook(const LookOptions& options)
     : m_options(options), m_engine(std::make_unique<engine::FixedStepClock>(0.02)) {
-    m_shotDir = MakeShotDir(m_error);
-    if (m_shotDir.empty())
-        return;
     ui::FrontendOptions o;
     o.headless = true;
     o.width = options.width;
@@ -127,10 +115,6 @@ SceneLook::~SceneLook() {
     Scene().Clear();
     m_frontend.reset();
     localization::Localization::Clear();
-    if (!m_shotDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_shotDir, ec);
-    }
 }
 
 std::string SceneLook::Where() const {
@@ -240,16 +224,14 @@ std::optional<Picture> SceneLook::DrawBehindTexts(std::string& error) {
             text->SetAlpha(0);
         }
     }
-    const std::string path = m_shotDir + "/behind" + std::to_string(++m_shots) + ".png";
-    const bool saved = m_frontend->Screenshot(path, error);
+    std::vector<std::uint8_t> rgb;
+    int width = 0, height = 0;
+    const bool drawn = m_frontend->Ui().Capture(rgb, width, height, error);
     for (auto& [text, alpha] : hidden)
         text->SetAlpha(alpha);
-    if (!saved)
+    if (!drawn)
         return std::nullopt;
-    auto picture = Picture::Load(path, error);
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    return picture;
+    return Picture::FromRgb(width, height, std::move(rgb));
 }
 
 bool SceneLook::Screenshot(const std::string& path, std::string& error) {
@@ -600,7 +582,7 @@ std::string Quote(const std::string& text, size_t at_most = 40) {
     if (chars.size() <= at_most)
         return "'" + text + "'";
     chars.resize(at_most);
-    return "'" + ui::EncodeUtf8(chars) + "…'";
+    return std::string("'").append(ui::EncodeUtf8(chars)).append("…'");
 }
 
 std::string Ratio(float value) {

@@ -43,6 +43,8 @@ inline constexpr float kMinContrast = 4.5f;
 class Picture {
 public:
     static std::optional<Picture> Load(const std::string& path, std::string& error);
+    // From 8-bit RGB rows, top row first; nothing when the size doesn't match.
+    static std::optional<Picture> FromRgb(int width, int height, std::vector<std::uint8_t> rgb);
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     // x, y in screen pixels with y up, as the UI counts them.
@@ -51,7 +53,8 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint8_t> m_rgba;
+    std::vector<std::uint8_t> m_pixels;
+    int m_channels = 4;
 };
 
 struct ScreenSize {
@@ -130,14 +133,12 @@ public:
 
 private:
     LookOptions m_options;
-    std::string m_shotDir;
     engine::Engine m_engine;
     std::unique_ptr<ui::Frontend> m_frontend;
     std::unique_ptr<simads::TestBannerView> m_banner;
     std::unique_ptr<simads::TestAdView> m_ad;
     std::string m_error;
     bool m_loaded = false;
-    int m_shots = 0;
 };
 
 // A state of the scene a person can come to: which screens show, scrolled where, with what.

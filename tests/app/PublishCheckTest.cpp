@@ -53,9 +53,22 @@ void MakeShowcase(const fs::path& folder, const std::string& uuidPrefix = "0") {
     WritePng(folder / "images/1.png", 640, 360);
     const std::string bp = uuidPrefix + "c1a7e3d-5b2f-4c8e-9d6a-1f2e3d4c5b6a";
     const std::string rp = uuidPrefix + "d9e8f1a-2b3c-4d5e-8f6a-7b8c9d0e1f2a";
+    WritePng(folder / "icon.tmp", 512, 512);
     addontest::WriteZip(folder / "lamps.mcaddon",
                         {{"BP/manifest.json", addontest::Manifest("data", bp)},
+                         {"BP/pack_icon.png", addontest::ReadFile(folder / "icon.tmp")},
                          {"RP/manifest.json", addontest::Manifest("resources", rp)}});
+    fs::remove(folder / "icon.tmp");
+}
+
+// The fixture's behaviour pack with another manifest or icon.
+void RewritePacks(const fs::path& folder, const std::string& manifest, const std::string& icon) {
+    addontest::WriteZip(
+        folder / "lamps.mcaddon",
+        {{"BP/manifest.json", manifest},
+         {"BP/pack_icon.png", icon},
+         {"RP/manifest.json",
+          addontest::Manifest("resources", "0d9e8f1a-2b3c-4d5e-8f6a-7b8c9d0e1f2a")}});
 }
 
 void Replace(const fs::path& file, const std::string& from, const std::string& to) {
@@ -119,6 +132,25 @@ const std::vector<Mistake>& Mistakes() {
          "showcase.json: addon.archive: error: 'lamps.mcaddon': the pack 'Test' has the UUID "
          "0c1a7e3d-5b2f-4c8e-9d6a-1f2e3d4c5b6a, which the add-on of 'other' has too",
          2},
+        {"a pack icon that is not square",
+         [](auto& s, auto&) {
+             WritePng(s / "wide.png", 600, 512);
+             RewritePacks(s, addontest::Manifest("data"), addontest::ReadFile(s / "wide.png"));
+         },
+         "showcase.json: app.icon: error: the icon of the pack 'Test' is 600x512, the icon must "
+         "be square"},
+        {"a dependency the archive doesn't hold",
+         [](auto& s, auto&) {
+             std::string manifest = addontest::Manifest("data");
+             manifest.insert(manifest.size() - 1,
+                             R"(, "dependencies": [{"uuid": "11111111-2222-4333-8444-555555555555",
+                                 "version": [1, 0, 0]}, {"module_name": "@minecraft/server",
+                                 "version": "1.8.0"}])");
+             WritePng(s / "icon.png", 512, 512);
+             RewritePacks(s, manifest, addontest::ReadFile(s / "icon.png"));
+         },
+         "showcase.json: addon.archive: error: 'lamps.mcaddon': the pack 'Test' needs the pack "
+         "11111111-2222-4333-8444-555555555555, which the archive doesn't hold"},
         {"a misspelt field",
          [](auto& s, auto&) { Replace(s / "showcase.json", "\"cover\"", "\"covr\""); },
          "showcase.json: covr: error: unknown field; did you mean 'cover'?", 2},

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +239,69 @@ TEST(PublishPreview, ASnapshotTellsEveryChangeAndStaysWithinItsLimits) {
     const auto part = publish::SnapshotFolder(big.Path(), {.maxEntries = 5, .maxDepth = 8});
     EXPECT_TRUE(part.truncated);
     EXPECT_EQ(part.files.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> LogLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+publish::PreviewOptions FakeApp(const fs::path& dir, const std::string& body) {
+    const fs::path app = dir / "app.sh";
+    addontest::WriteFile(
+        app, "#!/bin/sh\necho \"$$ $*\" >> " + (dir / "starts").string() + "\n" + body + "\n");
+    fs::permissions(app, fs::perms::owner_all);
+    fs::create_directories(dir / "show");
+    addontest::WriteFile(dir / "show/showcase.json", "{}");
+    publish::PreviewOptions options;
+    options.folder = dir / "show";
+    options.executable = app.string();
+    int starts = 0;
+    options.prepare = [starts](std::vector<std::string>& args, std::string&) mutable {
+        args = {"run" + std::to_string(++starts)};
+        return true;
+    };
+    options.poll = std::chrono::milliseconds(20);
+    options.settle = std::chrono::milliseconds(50);
+    return options;
+}
+
+// The preview's app runs until a file of the folder changes, then a new process takes its place
+// (the old one gone first); closing the app's window ends the preview.
+TEST(PublishPreview, AChangeStartsAFreshProcessAndAClosedWindowEndsThePreview) {
+    storage_test::TempDir dir;
+    publish::PreviewOptions options = FakeApp(dir.Path(), "exec sleep 30");
+    options.runFor = std::chrono::milliseconds(1500);
+    std::thread edit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        addontest::WriteFile(dir / "show/showcase.json", "{\"format\": 1}");
+    });
+    EXPECT_EQ(publish::RunPreview(options), 0);
+    edit.join();
+    const auto starts = LogLines(dir / "starts");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NE(starts[0].substr(0, starts[0].find(' ')), starts[1].substr(0, starts[1].find(' ')));
+    EXPECT_EQ(starts[0].substr(starts[0].find(' ')), " run1");
+    EXPECT_EQ(starts[1].substr(starts[1].find(' ')), " run2");
+    for (const std::string& start : starts) {
+        const int pid = std::stoi(start);
+        EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " outlived the preview";
+    }
+
+    storage_test::TempDir closed;
+    publish::PreviewOptions closing = FakeApp(closed.Path(), "exit 0");
+    closing.runFor = std::chrono::seconds(20);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(publish::RunPreview(closing), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_EQ(LogLines(closed / "starts").size(), 1u);
 }
 
 }  // namespace

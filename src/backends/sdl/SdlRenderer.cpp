@@ -263,4 +263,17 @@ bool SdlRenderer::SaveScreenshot(const std::string& path, std::string& error) {
     return ok;
 }
 
+bool SdlRenderer::ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height,
+                             std::string& error) {
+    width = OutputWidth();
+    height = OutputHeight();
+    rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    if (SDL_RenderReadPixels(m_core->renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(),
+                             width * 3) != 0) {
+        error = std::string("the frame can't be read: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace sdl

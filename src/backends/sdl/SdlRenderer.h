@@ -43,6 +43,8 @@ public:
                   const std::optional<ui::Rect>& clip) override;
     void Present() override;
     bool SaveScreenshot(const std::string& path, std::string& error) override;
+    bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height,
+                    std::string& error) override;
 
     const std::shared_ptr<Core>& GetCore() const { return m_core; }
     // The largest picture side a texture may have.

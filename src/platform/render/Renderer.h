@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/render/Font.h"
 #include "platform/render/Mesh.h"
@@ -43,6 +44,14 @@ public:
     virtual void Present() = 0;
     // Writes what has been drawn since BeginFrame as a PNG file.
     virtual bool SaveScreenshot(const std::string& path, std::string& error) = 0;
+    // What has been drawn since BeginFrame as tightly packed 8-bit RGB rows, top row first, for
+    // measuring a frame without a file. A renderer that can't read back says so.
+    virtual bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height,
+                            std::string& error) {
+        (void)rgb, (void)width, (void)height;
+        error = "this renderer can't read back what it drew";
+        return false;
+    }
 };
 
 }  // namespace render

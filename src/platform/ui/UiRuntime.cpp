@@ -167,4 +167,15 @@ bool UiRuntime::Screenshot(const std::string& path, std::string& error) {
     return m_renderer->SaveScreenshot(path, error);
 }
 
+bool UiRuntime::Capture(std::vector<std::uint8_t>& rgb, int& width, int& height,
+                        std::string& error) {
+    if (!m_renderer) {
+        error = "capture: nothing draws in this run";
+        return false;
+    }
+    RunLayout();
+    Draw();
+    return m_renderer->ReadPixels(rgb, width, height, error);
+}
+
 }  // namespace ui

@@ -78,6 +78,8 @@ public:
     void BuildDrawList(DrawList& list) const;
     // Lays out, draws and writes the frame as a PNG file.
     bool Screenshot(const std::string& path, std::string& error);
+    // Lays out and draws the frame, and reads it back as 8-bit RGB rows, top row first.
+    bool Capture(std::vector<std::uint8_t>& rgb, int& width, int& height, std::string& error);
 
     // Resizes the window, or the headless screen, to `width` x `height` pixels; the layout and
     // the hit test follow at once. The front end says how; without one the run can't resize.
