@@ -46,7 +46,7 @@ TEST(ScreensInMotion, BackDuringEachPhaseOfACloseClosesNothingMore) {
         {"while the ad step waits", -1, {"UI/Description"}},
         {"in the delay before the slide", 0.05, {}},
         {"half way through the slide", 0.35, {}},
-        {"in the last frame of the slide", 0.55, {}},
+        {"a frame before the slide ends", 0.55, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
