@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds the app's bundled add-on, assets/addons/glimmer-caves.mcaddon.
+"""Builds the default showcase's add-on, showcases/glimmer-caves/glimmer-caves.mcaddon.
 
 The add-on is ours: Glimmer Caves, a behaviour pack with a welcome function and a resource pack
 with its texts, each with a manifest. Both packs carry the add-on's name, in English and Russian,
@@ -69,7 +69,7 @@ FILES = {
 
 def main():
     root = pathlib.Path(__file__).resolve().parent.parent
-    output = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else root / "assets" / "addons" / ADDON_NAME
+    output = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else root / "showcases" / "glimmer-caves" / ADDON_NAME
     output.parent.mkdir(parents=True, exist_ok=True)
     temporary = output.with_name(output.name + ".tmp")
     with zipfile.ZipFile(temporary, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:

@@ -10,6 +10,9 @@
 #include <utility>
 
 #include "ads/TextDownloader.h"
+#include "app/AppInfo.h"
+#include "app/Showcase.h"
+#include "app/ShowcaseBundle.h"
 #include "backends/ads/SimulatedAds.h"
 #include "backends/curl/CurlTransport.h"
 #include "backends/desktop/DesktopBridge.h"
@@ -30,7 +33,8 @@
 
 namespace {
 
-constexpr const char* kAppName = "addon-showcase";
+// Where --showcase puts the bundle it runs on, inside the data folder.
+constexpr const char* kShowcaseAssets = "showcase-assets";
 // The process should be gone within 200 ms of being asked to end: threads still busy get 120 ms.
 constexpr auto kExitBudget = std::chrono::milliseconds(120);
 
@@ -131,7 +135,93 @@ bridge::Result<std::unique_ptr<jni::JniBridge>> StartJniBridge(
     return bridge;
 }
 
+std::string DefaultAssetsDir(const std::string& executablePath) {
+    return engine::Paths::DefaultAssetsDir(executablePath, ADDON_SOURCE_ASSETS).string();
+}
+
+// The asset folder and identity of a run: --showcase bundles the folder first.
+struct RunAssets {
+    std::string assetsDir;
+    std::string dataDir;
+    showcase::AppInfo info;
+};
+
+bool ResolveAssets(const CommandLineOptions& options, const std::string& executablePath,
+                   RunAssets& out, std::string& error) {
+    if (!options.showcaseDir.empty()) {
+        auto loaded = showcase::Load(options.showcaseDir);
+        if (!loaded.showcase) {
+            error = "--showcase " + options.showcaseDir + ": the showcase has errors";
+            for (const auto& p : loaded.problems.list)
+                error += "\n  " + p.ToString();
+            return false;
+        }
+        out.info.id = loaded.showcase->config.app.id;
+        out.dataDir = options.dataDir.empty() ? engine::Paths::DefaultDataDir(out.info.id).string()
+                                              : options.dataDir;
+        if (!engine::Files::CreateDirectory(out.dataDir)) {
+            error = "Data folder '" + out.dataDir + "' can't be created";
+            return false;
+        }
+        out.assetsDir = (std::filesystem::path(out.dataDir) / kShowcaseAssets).string();
+        showcase::Problems problems =
+            showcase::Bundle(*loaded.showcase, ADDON_SOURCE_ASSETS, out.assetsDir);
+        if (problems.HasErrors()) {
+            error = "--showcase " + options.showcaseDir + ": can't bundle it";
+            for (const auto& p : problems.list)
+                error += "\n  " + p.ToString();
+            return false;
+        }
+    } else {
+        out.assetsDir =
+            options.assetsDir.empty() ? DefaultAssetsDir(executablePath) : options.assetsDir;
+    }
+    if (!engine::Files::DirectoryExists(out.assetsDir)) {
+        error = "Asset folder '" + out.assetsDir + "' does not exist";
+        return false;
+    }
+    auto info = showcase::ReadAppInfo(out.assetsDir, error);
+    if (!info && !error.empty())
+        return false;
+    if (info)
+        out.info = *info;
+    if (out.dataDir.empty()) {
+        out.dataDir = options.dataDir.empty()
+                          ? engine::Paths::DefaultDataDir(out.info.DataFolderName()).string()
+                          : options.dataDir;
+    }
+    return true;
+}
+
 }  // namespace
+
+int PrintVersion(const CommandLineOptions& options, const std::string& executablePath) {
+    std::string assetsDir =
+        options.assetsDir.empty() ? DefaultAssetsDir(executablePath) : options.assetsDir;
+    std::string error;
+    std::optional<showcase::AppInfo> info;
+    if (!options.showcaseDir.empty()) {
+        auto loaded = showcase::Load(options.showcaseDir);
+        if (!loaded.showcase) {
+            std::fprintf(stderr, "addon-showcase: --showcase %s has errors\n",
+                         options.showcaseDir.c_str());
+            return 2;
+        }
+        const auto& app = loaded.showcase->config.app;
+        std::printf("%s %s (%d)\n", app.name.en.c_str(), app.version.name.c_str(),
+                    app.version.code);
+        return 0;
+    }
+    info = showcase::ReadAppInfo(assetsDir, error);
+    if (!info) {
+        std::fprintf(
+            stderr, "addon-showcase: %s\n",
+            error.empty() ? ("'" + assetsDir + "' holds no app.json").c_str() : error.c_str());
+        return 2;
+    }
+    std::printf("%s %s (%d)\n", info->nameEn.c_str(), info->versionName.c_str(), info->versionCode);
+    return 0;
+}
 
 int RunApp(const CommandLineOptions& options, const std::string& executablePath) {
     // libcurl must be initialized before any thread starts.
@@ -158,16 +248,16 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     if (!options.script.empty())
         engine::ScriptRunner::StartLogCapture();
 
-    std::string dataDir = options.dataDir.empty() ? engine::Paths::DefaultDataDir(kAppName).string()
-                                                  : options.dataDir;
+    RunAssets run;
+    std::string assetsError;
+    if (!ResolveAssets(options, executablePath, run, assetsError))
+        return Fail(assetsError);
+    const std::string& dataDir = run.dataDir;
     if (!engine::Files::CreateDirectory(dataDir))
         return Fail("Data folder '" + dataDir + "' can't be created");
-    std::string assetsDir =
-        options.assetsDir.empty()
-            ? engine::Paths::DefaultAssetsDir(executablePath, ADDON_SOURCE_ASSETS).string()
-            : options.assetsDir;
-    if (!engine::Files::DirectoryExists(assetsDir))
-        return Fail("Asset folder '" + assetsDir + "' does not exist");
+    const std::string& assetsDir = run.assetsDir;
+    // The provider authority and the Java side's identity follow the app's id.
+    engine::Application::SetIdentifier(run.info.id);
     engine::Application::SetPersistentDataPath(
         std::filesystem::absolute(dataDir).lexically_normal().string());
     engine::Application::SetAssetsPath(
@@ -214,6 +304,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
 
         ui::FrontendOptions frontendOptions;
         frontendOptions.headless = options.headless;
+        frontendOptions.title = run.info.nameEn;
         frontendOptions.width = options.width;
         frontendOptions.height = options.height;
         frontendOptions.dpi = static_cast<float>(options.dpi);

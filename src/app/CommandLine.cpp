@@ -33,7 +33,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 const char* UsageText() {
     return "Usage: addon-showcase [--headless] [--size WxH] [--dpi N] [--safe-area X,Y,W,H]\n"
-           "                      [--data-dir DIR] [--assets DIR]\n"
+           "                      [--data-dir DIR] [--assets DIR | --showcase DIR]\n"
            "                      [--minecraft-dir DIR | --no-minecraft] [--ads "
            "KEY=VALUE[,KEY=VALUE]...]\n"
            "                      [--lang English|Russian] [--set "
@@ -46,8 +46,10 @@ const char* UsageText() {
            "  --dpi N           screen density (default 240)\n"
            "  --safe-area ...   the part of the screen free of notches and bars, in pixels\n"
            "                    from the lower-left corner, inside the screen (default: all)\n"
-           "  --data-dir DIR    persistent data folder (default ~/.local/share/addon-showcase)\n"
+           "  --data-dir DIR    persistent data folder (default ~/.local/share/<app id>)\n"
            "  --assets DIR      read-only asset folder (default: beside the binary)\n"
+           "  --showcase DIR    run on a showcase folder, bundled into <data dir>/showcase-assets\n"
+           "  --version         print the app's name and version\n"
            "  --minecraft-dir   the game's folder (default <data dir>/minecraft)\n"
            "  --no-minecraft    act as if the game were not installed\n"
            "  --ads ...         simulated ad networks: primary, secondary = fill|nofill;\n"
@@ -65,6 +67,9 @@ const char* UsageText() {
            "  --screenshot FILE write a PNG of the last frame\n"
            "  --bridge KIND     the phone's side: desktop (C++ stand-ins, the default) or jni\n"
            "                    (the app's Java side in a Java VM, its jar beside the binary)\n"
+           "\n"
+           "       addon-showcase publish VERB ...   tools for a showcase's publisher (publish "
+           "--help)\n"
            "\n"
            "Exit status: 0 done, 1 an expectation failed or the script did not finish\n"
            "(whatever ended the run: --frames, a signal, a closed window), 2 bad arguments,\n"
@@ -111,6 +116,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "--showcase") {
+            if (!value(o.showcaseDir) || o.showcaseDir.empty())
+                return fail("--showcase needs a showcase folder");
         } else if (arg == "--headless") {
             o.headless = true;
         } else if (arg == "--no-minecraft") {
@@ -195,6 +205,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             return fail("unknown option '" + arg + "'");
         }
     }
+    if (!o.showcaseDir.empty() && !o.assetsDir.empty())
+        return fail("--showcase and --assets exclude each other");
     if (o.noMinecraft && !o.minecraftDir.empty())
         return fail("--minecraft-dir and --no-minecraft exclude each other");
     // A safe area beyond the screen lays the content out where no one can see or tap it.

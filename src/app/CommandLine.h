@@ -17,6 +17,8 @@ inline constexpr double kMaxFixedStep = 1;
 // Everything the command line can set. Defaults are a portrait phone window.
 struct CommandLineOptions {
     bool help = false;
+    bool version = false;
+    std::string showcaseDir;
     bool headless = false;
     int width = 540;
     int height = 960;

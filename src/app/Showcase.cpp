@@ -663,6 +663,7 @@ ParseResult ParseConfig(std::string_view text, const ShowcaseLimits& limits) {
     ReadAds(r, root, config);
     ReadTheme(r, root, config);
     ReadStore(r, root, config);
+    result.partial = config;
     if (!problems.HasErrors())
         result.config = std::move(config);
     return result;
@@ -697,6 +698,7 @@ LoadResult Load(const fs::path& folder, const ShowcaseLimits& limits) {
     }
     ParseResult parsed = ParseConfig(text, limits);
     problems = std::move(parsed.problems);
+    result.partial = std::move(parsed.partial);
     // A config with errors still names files: check the ones it names so one pass finds all.
     if (!parsed.config)
         return result;

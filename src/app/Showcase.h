@@ -153,6 +153,9 @@ inline constexpr int kFormat = 1;
 
 struct ParseResult {
     std::optional<ShowcaseConfig> config;  // set when there is no error
+    // As far as it could be read, set whenever the text is one JSON object: a field with an
+    // error is left at its default (empty), so checks of the files it names can still run.
+    std::optional<ShowcaseConfig> partial;
     Problems problems;
 };
 
@@ -171,7 +174,8 @@ struct Showcase {
 };
 
 struct LoadResult {
-    std::optional<Showcase> showcase;  // set when there is no error
+    std::optional<Showcase> showcase;       // set when there is no error
+    std::optional<ShowcaseConfig> partial;  // as ParseResult::partial
     Problems problems;
 };
 

@@ -6,7 +6,7 @@
 
 #include "app/App.h"
 #include "app/CommandLine.h"
-#include "app/PublishCommands.h"
+#include "app/Publish.h"
 #include "platform/engine/PromptExit.h"
 
 namespace {
@@ -22,16 +22,8 @@ constexpr auto kTeardownGrace = std::chrono::milliseconds(60);
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string self = argc > 0 ? argv[0] : "addon-showcase";
-    if (args.size() >= 2 && args[0] == "publish") {
-        const std::vector<std::string> rest(args.begin() + 2, args.end());
-        if (args[1] == "check")
-            return RunPublishCheck(rest, self);
-        if (args[1] == "shots")
-            return RunPublishShots(rest, self);
-        if (args[1] == "preview")
-            return RunPublishPreview(rest, self);
-    }
+    if (!args.empty() && args[0] == "publish")
+        return publish::Run({args.begin() + 1, args.end()}, argc > 0 ? argv[0] : "addon-showcase");
     CommandLineResult parsed = ParseCommandLine(args);
     if (!parsed.ok) {
         std::fprintf(stderr, "addon-showcase: %s\n\n%s", parsed.error.c_str(), UsageText());
@@ -41,6 +33,8 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return 0;
     }
+    if (parsed.options.version)
+        return PrintVersion(parsed.options, argc > 0 ? argv[0] : "addon-showcase");
     engine::PromptExit::ArmHardStop(kTeardownGrace);
     int status = RunApp(parsed.options, argc > 0 ? argv[0] : "addon-showcase");
     if (engine::PromptExit::AnyAbandoned()) {

@@ -13,5 +13,7 @@ void LocalizedText::OnCreate() {
 
 void LocalizedText::UpdateTranslation(const std::optional<localization::Translation>& translation) {
     if (auto* label = GetComponent<ui::Text>())
-        label->SetText(translation ? translation->text : m_fallbackText);
+        label->SetText(translation              ? translation->text
+                       : m_fallbackText.empty() ? MissingPhraseText()
+                                                : m_fallbackText);
 }

@@ -51,7 +51,9 @@ void LocalizedTextMesh::UpdateTranslation(
     ui::TextMeshLabel* label = Label();
     if (!label)
         return;
-    const std::string& format = translation ? translation->text : m_fallbackText;
+    const std::string format = translation              ? translation->text
+                               : m_fallbackText.empty() ? MissingPhraseText()
+                                                        : m_fallbackText;
     if (m_args.empty()) {
         label->SetText(format);
         return;

@@ -220,7 +220,7 @@ TEST_F(AppRun, HelpSaysLangWinsOverTheSavedChoice) {
 // The scene file as the app loads it: a copy of the assets with the managers' object changed.
 TEST_F(AppRun, ASceneWithoutOneOfCoresManagersFailsToLoadNamingIt) {
     const fs::path assets = dir.Path() / "assets";
-    fs::copy(fs::path(ADDON_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+    fs::copy(fs::path(ADDON_BUNDLED_ASSETS), assets, fs::copy_options::recursive);
     nlohmann::json scene = nlohmann::json::parse(std::ifstream(assets / "scene.json"));
     for (auto& object : scene["objects"]) {
         if (object["name"] == "Managers") {

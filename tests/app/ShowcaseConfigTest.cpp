@@ -167,6 +167,10 @@ TEST(ShowcaseConfig, ReportsEveryProblemAtOnce) {
     text.replace(text.find(R"("email": "privacy@caves.example", )"), 34, "");
     auto parsed = ParseConfig(text);
     EXPECT_FALSE(parsed.config);
+    // What could be read is kept, the fields in error left empty.
+    ASSERT_TRUE(parsed.partial);
+    EXPECT_EQ(parsed.partial->addon.archive, "caves.mcaddon");
+    EXPECT_EQ(parsed.partial->cover, "");
     auto lines = Lines(parsed.problems);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "showcase.json: covr: error: unknown field; did you mean 'cover'?",

@@ -6,7 +6,7 @@ source_dir="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$source_dir/scripts/make_addon.py" "$work/addon.mcaddon" >/dev/null
-python3 - "$source_dir/assets/addons/glimmer-caves.mcaddon" "$work/addon.mcaddon" <<'PY'
+python3 - "$source_dir/showcases/glimmer-caves/glimmer-caves.mcaddon" "$work/addon.mcaddon" <<'PY'
 import sys, zipfile
 def entries(path):
     with zipfile.ZipFile(path) as z:
@@ -14,7 +14,7 @@ def entries(path):
                 for i in z.infolist()]
 committed, made = entries(sys.argv[1]), entries(sys.argv[2])
 if committed != made:
-    sys.exit(f"assets/addons/glimmer-caves.mcaddon is not what scripts/make_addon.py makes:\n"
+    sys.exit(f"showcases/glimmer-caves/glimmer-caves.mcaddon is not what scripts/make_addon.py makes:\n"
              f"  committed {committed}\n  made      {made}")
 same = open(sys.argv[1], "rb").read() == open(sys.argv[2], "rb").read()
 print("bundled add-on: ok" + ("" if same else " (same entries; compressed bytes differ)"))

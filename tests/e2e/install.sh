@@ -66,7 +66,7 @@ expect-hidden @WindowsManager.savingScreen
 quit" --minecraft-dir "$game" "$@"
 # Each pack of the bundled add-on once, where its manifest's uuid and type put it, and the open
 # path's log line naming them.
-python3 - "$src/assets/addons/glimmer-caves.mcaddon" "$game" "$work/with/log.jsonl" <<'PY'
+python3 - "$src/showcases/glimmer-caves/glimmer-caves.mcaddon" "$game" "$work/with/log.jsonl" <<'PY'
 import json, os, sys, zipfile
 archive, game, log = sys.argv[1:4]
 kinds = {"resources": "resource_packs", "data": "behavior_packs", "script": "behavior_packs"}

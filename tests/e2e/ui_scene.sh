@@ -52,7 +52,7 @@ huge_png "$work/huge-image/images/star.png"
 expect_bad_start "30000x30000 image" "$work/huge-image" "images/star.png.*30000x30000"
 
 # The app itself: a broken picture of its scene ends the start, quickly and in little memory.
-cp -rL "$src/assets" "$work/app-assets"
+cp -rL "$(dirname "$app")/assets" "$work/app-assets"
 huge_png "$work/app-assets/images/checkmark.png"
 status=0
 /usr/bin/time -f "%M" -o "$work/peak" "$app" --headless --data-dir "$work/data" \

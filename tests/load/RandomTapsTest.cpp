@@ -524,7 +524,7 @@ public:
         app.Scene().SetOverrides(
             {{"", "AdmobKeysLoader", "configUrl", server->Url("/admob-keys.json")},
              {"", "InternetHelper", "probeHost", server->Host()}});
-        auto loaded = app.Scene().LoadFromFile(ADDON_SOURCE_DIR "/assets/scene.json");
+        auto loaded = app.Scene().LoadFromFile(ADDON_BUNDLED_ASSETS "/scene.json");
         if (!loaded.ok) {
             error = loaded.error;
             return false;

@@ -70,7 +70,7 @@ public:
         app.Scene().SetOverrides({{"", "InternetHelper", "probeHost", host},
                                   {"", "AdmobKeysLoader", "configUrl", server.Url("/keys.json")},
                                   {"", "AdsManager", "popupDelay", "0.5"}});
-        auto loaded = app.Scene().LoadFromFile(ADDON_SOURCE_DIR "/assets/scene.json");
+        auto loaded = app.Scene().LoadFromFile(ADDON_BUNDLED_ASSETS "/scene.json");
         ASSERT_TRUE(loaded.ok) << loaded.error;
         ASSERT_TRUE(RunFor(0.5));
         ASSERT_TRUE(TakesInput("@WindowsManager.privacyPolicyScreen"));

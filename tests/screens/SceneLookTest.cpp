@@ -34,7 +34,7 @@ namespace {
 
 using look::OnScreen;
 
-constexpr const char* kAssets = ADDON_SOURCE_DIR "/assets";
+constexpr const char* kAssets = ADDON_BUNDLED_ASSETS;
 
 // The app's scene on a headless screen, loaded but not started.
 struct Look : look::SceneLook {
@@ -147,8 +147,10 @@ TEST(SceneLook, EachPlantedFaultIsReportedWithWhereAndWhatToDo) {
          {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=200"},
          "Canvas/Safe/MainMenu/Title and Canvas/Safe/MainMenu/Subtitle",
          "lie over each other"},
+        // The slots fit their pictures; one that stretches them squeezes the wrong shape.
         {"a screenshot of another shape than its place",
-         {"Canvas/Safe/Screenshots/Scroll/Content/Shot1:Image.sprite=images/addon_cover.png"},
+         {"Canvas/Safe/Screenshots/Scroll/Content/Shot1:Image.sprite=images/addon_cover.png",
+          "Canvas/Safe/Screenshots/Scroll/Content/Shot1:Image.preserveAspect=false"},
          "Canvas/Safe/Screenshots/Scroll/Content/Shot1",
          "is drawn squeezed"},
         {"a misspelt phrase",

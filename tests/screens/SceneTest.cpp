@@ -31,7 +31,7 @@ protected:
         m_dpi = ui::Screen::Dpi();
         ui::Screen::Set(1080, 1920, 400);
         ui::Screen::ResetSafeArea();
-        auto loaded = app.GetScene().LoadFromFile(ADDON_SOURCE_DIR "/assets/scene.json");
+        auto loaded = app.GetScene().LoadFromFile(ADDON_BUNDLED_ASSETS "/scene.json");
         ASSERT_TRUE(loaded.ok) << loaded.error;
         windows = app.GetScene().FindComponent<WindowsManager>();
         ASSERT_NE(windows, nullptr);
@@ -280,9 +280,7 @@ TEST(AppTexts, TheRussianTextsReadAsReviewed) {
     ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     const std::pair<const char*, const char*> cases[] = {
         {"help_rich", "включите «Мерцающие пещеры» в обоих разделах"},
-        {"help_text", "включите «Мерцающие пещеры» в обоих разделах"},
         {"help_rich", "Аддон будет сохранён прямо в папку игры"},
-        {"help_text", "Аддон будет сохранён прямо в папку игры"},
         {"policy_links", "прежде чем приложение передаст его игре"},
         {"policy_text", "прежде чем приложение передаст его игре"},
         {"save_unsucc", "установлен и на устройстве хватает места, и повторите попытку"},

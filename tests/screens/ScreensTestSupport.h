@@ -137,7 +137,7 @@ public:
     explicit ScreensFixture(const char* sceneText = kScreensScene)
         : engine(std::make_unique<engine::FixedStepClock>(kStep)),
           audioDevice([this] { return engine.Time(); }) {
-        ui::Resources::SetAssetsDir(ADDON_SOURCE_DIR "/assets");
+        ui::Resources::SetAssetsDir(ADDON_BUNDLED_ASSETS);
         audio::Audio::SetDevice(&audioDevice);
         std::string error;
         localization::Localization::Clear();

@@ -13,8 +13,7 @@ namespace testsupport {
 inline void LoadAppPhrases() {
     localization::Localization::Clear();
     std::string error;
-    ASSERT_TRUE(
-        localization::Localization::LoadFolder(ADDON_SOURCE_DIR "/assets/localization", error))
+    ASSERT_TRUE(localization::Localization::LoadFolder(ADDON_BUNDLED_ASSETS "/localization", error))
         << error;
 }
 

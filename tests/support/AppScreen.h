@@ -13,7 +13,7 @@ inline ui::FrontendOptions AppScreenOptions(int width = 1080, int height = 1920,
     options.width = width;
     options.height = height;
     options.dpi = dpi;
-    options.assetsDir = ADDON_SOURCE_DIR "/assets";
+    options.assetsDir = ADDON_BUNDLED_ASSETS;
     return options;
 }
 

@@ -30,10 +30,10 @@ constexpr const char* kPolicy = "Canvas/Safe/Policy/Scroll/Text";
 
 struct TextScene : uitest::UiFixture {
     void SetUp() override {
-        ui::Resources::SetAssetsDir(ADDON_SOURCE_DIR "/assets");
+        ui::Resources::SetAssetsDir(ADDON_BUNDLED_ASSETS);
         ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
         Localization::SetCurrentLanguage("English");
-        auto loaded = Scene().LoadFromFile(ADDON_SOURCE_DIR "/assets/scene.json");
+        auto loaded = Scene().LoadFromFile(ADDON_BUNDLED_ASSETS "/scene.json");
         ASSERT_TRUE(loaded.ok) << loaded.error;
         engine::Application::ClearOpenedUrls();
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "platform/engine/Log.h"
@@ -22,6 +23,7 @@ struct State {
     std::string current = "English";
     engine::Event<> changed;
     engine::PlayerPrefs* prefs = nullptr;
+    std::set<std::pair<std::string, std::string>> missing;  // (language, phrase) warned about
 };
 
 State& S() {
@@ -159,6 +161,11 @@ void Localization::Clear() {
     S().languages.clear();
     S().phrases.clear();
     S().current = "English";
+    S().missing.clear();
+}
+
+bool Localization::NoteMissing(std::string_view phrase) {
+    return S().missing.emplace(S().current, std::string(phrase)).second;
 }
 
 const std::vector<std::string>& Localization::Languages() {

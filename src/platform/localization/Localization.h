@@ -49,6 +49,10 @@ public:
 
     static engine::Event<>& LanguageChanged();
 
+    // True the first time a phrase is reported missing in the current language since the tables
+    // were last cleared, false after: a missing phrase is warned about once, not every frame.
+    static bool NoteMissing(std::string_view phrase);
+
     // Where the chosen language is remembered; null remembers nothing.
     static void SetPreferences(engine::PlayerPrefs* prefs);
     // Picks the language a run starts in: the command line's, else the remembered one, else the

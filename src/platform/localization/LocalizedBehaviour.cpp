@@ -1,5 +1,7 @@
 #include "platform/localization/LocalizedBehaviour.h"
 
+#include "platform/engine/Log.h"
+
 namespace localization {
 
 void LocalizedBehaviour::SetPhrase(std::string value) {
@@ -10,6 +12,14 @@ void LocalizedBehaviour::SetPhrase(std::string value) {
 
 void LocalizedBehaviour::Reapply() {
     UpdateTranslation(Localization::GetTranslation(phrase));
+}
+
+std::string LocalizedBehaviour::MissingPhraseText() const {
+    if (Localization::NoteMissing(phrase)) {
+        engine::Log::Warning("Phrase '" + phrase + "' has no " + Localization::CurrentLanguage() +
+                             " translation: '" + GetGameObject().Path() + "' shows its key");
+    }
+    return phrase;
 }
 
 void LocalizedBehaviour::OnEnable() {

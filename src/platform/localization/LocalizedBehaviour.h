@@ -28,6 +28,11 @@ public:
     }
 
 protected:
+    // What a label shows for its phrase when there is neither a translation nor a fallback text:
+    // the phrase's key, so the gap is seen rather than hidden. The first time in a run that a
+    // phrase is missing in a language, a warning names it.
+    std::string MissingPhraseText() const;
+
     virtual void UpdateTranslation(const std::optional<Translation>& translation) = 0;
 
     void OnEnable() override;

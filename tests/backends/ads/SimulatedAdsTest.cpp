@@ -190,7 +190,7 @@ TEST(SimulatedAdmob, WithoutFillEveryLoadFails) {
 }
 
 TEST(SimulatedAdmob, ANativeAdComesFromTheBundledSample) {
-    engine::Application::SetAssetsPath(ADDON_SOURCE_DIR "/assets");
+    engine::Application::SetAssetsPath(ADDON_BUNDLED_ASSETS);
     PrimaryRun run(Options(Fill::Fill));
     auto loader = run.sdk->BuildAdLoader("unit-n", admob::NativeAdType::Unified);
     std::shared_ptr<admob::UnifiedNativeAd> ad;
