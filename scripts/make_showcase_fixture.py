@@ -63,7 +63,7 @@ def main():
         path = temporary / name
         path.parent.mkdir(parents=True, exist_ok=True)
         shade = 40 + 50 * index
-        path.write_bytes(png(*size, (20, shade % 256, 60), (200, 220, (shade * 3) % 256)))
+        path.write_bytes(png(*size, (20, shade % 256, 60), (40, 60, (shade * 3) % 128)))
 
     shutil.rmtree(output, ignore_errors=True)
     temporary.rename(output)
