@@ -9,6 +9,8 @@ times and modes), so running the script again changes no byte unless the content
     python3 scripts/make_addon.py [OUTPUT]
 """
 import json
+import struct
+import zlib
 import pathlib
 import sys
 import zipfile
@@ -41,6 +43,31 @@ def manifest(name, description, header, module, module_type, depends_on=None):
     return json.dumps(data, indent=2) + "\n"
 
 
+def pack_icon(size=512):
+    """The packs' icon, and so the app's: a glowing crystal on the cave's dark blue."""
+    rows = bytearray()
+    half = size // 2
+    for y in range(size):
+        rows.append(0)  # no filter
+        for x in range(size):
+            d = abs(x - half) / 0.55 + abs(y - half)
+            if d < size * 0.30:
+                color = (120, 230, 240) if x < half else (80, 190, 220)
+            elif d < size * 0.36:
+                color = (40, 90, 130)
+            else:
+                color = (16, 22, 38)
+            rows += bytes(color)
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+
+
 FILES = {
     "GlimmerCavesBP/manifest.json": manifest(
         "pack.name", "pack.description", BP_HEADER, BP_MODULE, "data", depends_on=RP_HEADER),
@@ -55,6 +82,7 @@ FILES = {
         "pack.name=Мерцающие пещеры\n"
         "pack.description=Светящиеся кристаллы, фонари и мотыльки для ваших пещер.\n",
     "GlimmerCavesBP/texts/languages.json": json.dumps(["en_US", "ru_RU"]) + "\n",
+    "GlimmerCavesBP/pack_icon.png": pack_icon(),
     "GlimmerCavesRP/manifest.json": manifest(
         "pack.name", "pack.description", RP_HEADER, RP_MODULE, "resources"),
     "GlimmerCavesRP/texts/en_US.lang":
@@ -64,6 +92,7 @@ FILES = {
         "pack.name=Мерцающие пещеры\n"
         "pack.description=Текстуры и тексты дополнения «Мерцающие пещеры».\n",
     "GlimmerCavesRP/texts/languages.json": json.dumps(["en_US", "ru_RU"]) + "\n",
+    "GlimmerCavesRP/pack_icon.png": pack_icon(),
 }
 
 
@@ -77,7 +106,8 @@ def main():
             info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED
             info.external_attr = 0o644 << 16
-            archive.writestr(info, FILES[name].encode("utf-8"))
+            data = FILES[name]
+            archive.writestr(info, data if isinstance(data, bytes) else data.encode("utf-8"))
     temporary.replace(output)
     print(output)
 

@@ -1,5 +1,7 @@
 #include "app/PublishCommands.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "app/PublishShots.h"
 #include "app/SceneLook.h"
 #include "app/Showcase.h"
+#include "app/ShowcaseBundle.h"
 #include "platform/storage/Paths.h"
 
 namespace fs = std::filesystem;
@@ -43,15 +46,34 @@ fs::path Executable(const std::string& executablePath) {
     return ec ? fs::absolute(executablePath, ec) : self;
 }
 
-// The asset folder the app runs on for a showcase.
-bool Bundle(const std::string& executablePath, const showcase::Showcase&, std::string& assets,
-            std::string& error) {
-    assets =
-        engine::Paths::DefaultAssetsDir(Executable(executablePath), ADDON_SOURCE_ASSETS).string();
-    if (!fs::is_directory(assets)) {
-        error = "no asset folder at '" + assets + "'";
+// The asset folder the app runs on for a showcase: its bundle, in a folder of the run's own
+// under the system's temporary folder, made again for every command.
+bool Bundle(const std::string& executablePath, const showcase::Showcase& showcase,
+            std::string& assets, std::string& error) {
+    (void)executablePath;
+    std::error_code ec;
+    const fs::path root =
+        fs::temp_directory_path(ec) / ("addon-showcase-publish-" + std::to_string(::getpid()));
+    const fs::path out = root / "assets";
+    // Removed when the command ends.
+    static struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code e;
+            if (!path.empty())
+                fs::remove_all(path, e);
+        }
+    } cleanup;
+    cleanup.path = root;
+    fs::create_directories(root, ec);
+    showcase::Problems problems = showcase::Bundle(showcase, ADDON_SOURCE_ASSETS, out);
+    if (problems.HasErrors()) {
+        error = "can't bundle the showcase:";
+        for (const showcase::Problem& p : problems.list)
+            error += "\n  " + p.ToString();
         return false;
     }
+    assets = out.string();
     return true;
 }
 

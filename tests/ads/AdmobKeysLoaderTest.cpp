@@ -51,6 +51,8 @@ public:
     KeyServer()
         : m_server([this](webtest::Exchange& e) {
               ++hits;
+              if (holdAnswers)
+                  release.WaitOpen();
               std::string body;
               int status;
               {
@@ -67,6 +69,9 @@ public:
     }
     std::string Url() const { return m_server.Url("/keys.json"); }
     std::atomic<int> hits{0};
+    // Set before a request, so it stays in flight until the test opens `release`.
+    std::atomic<bool> holdAnswers{false};
+    webtest::Gate release;
 
 private:
     std::mutex m_mutex;
@@ -247,12 +252,14 @@ TEST_F(AdmobKeysLoaderTest, KeyPrecedenceOverSuccessiveStarts) {
 
 TEST_F(AdmobKeysLoaderTest, OnlyTheFirstCheckKeysActsBeforeOrAfterItsAnswer) {
     server.Answer(200, R"({"AppId": "net-app"})");
+    server.holdAnswers = true;
     Start start(dataDir, LoaderScene(server.Url(), true));
     int early = 0;
     int late = 0;
     start.Loader().CheckKeys([&](std::shared_ptr<AdmobKeysConfigModel>) { ++start.calls; });
     start.Loader().CheckKeys([&](std::shared_ptr<AdmobKeysConfigModel>) { ++early; });
     EXPECT_EQ(engine::ExternalWork::Pending(), 1) << "one request in flight";
+    server.release.Open();
     ASSERT_TRUE(start.RunUntil([&] { return start.calls > 0; }));
     start.Loader().CheckKeys([&](std::shared_ptr<AdmobKeysConfigModel>) { ++late; });
     EXPECT_EQ(engine::ExternalWork::Pending(), 0) << "no second request";

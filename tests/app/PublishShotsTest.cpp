@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 TEST(PublishShots, EachLanguageAndSizeGetsTheFourMainScreensEachDrawnAsItself) {
     storage_test::TempDir dir;
     publish::ShotsOptions options;
-    options.assetsDir = ADDON_SOURCE_DIR "/assets";
+    options.assetsDir = ADDON_BUNDLED_ASSETS;
     options.sizes = {{360, 640}, {600, 480}};
     options.out = dir / "out";
     std::vector<fs::path> written;
