@@ -247,13 +247,13 @@ def large(out):
             body += ", ".join(f'"minecraft:c{j}": {{"value": {rng.randrange(1000)}}}'
                               for j in range(rng.randrange(5, 60)))
             z.writestr(f"BP/entities/thing_{i}.json", body + "}}}\n")
-        # Textures: pixels a deflate stream brings to about 60 %, as real ones do.
+        # Textures: pixels that deflate to about 60 %, as real ones do.
         pool = os.urandom(1 << 20)
         for i in range(17500):
-            size = rng.randrange(4000, 20000)
+            size = rng.randrange(4000, 24000)
             start = rng.randrange(len(pool) - size)
             noisy = bytearray(pool[start:start + size])
-            for k in range(0, size, 3):
+            for k in range(0, size, 2):
                 noisy[k] = 0
             z.writestr(f"RP/textures/t{i // 500}/tex_{i}.png", bytes(noisy))
     print(path, os.path.getsize(path))

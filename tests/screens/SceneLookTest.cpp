@@ -13,6 +13,8 @@
 #include "app/CommandLine.h"
 #include "app/SceneLook.h"
 #include "backends/ads/TestAdViews.h"
+#include "backends/desktop/GameNoticeView.h"
+#include "backends/desktop/GameStandIn.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/localization/Localization.h"
@@ -434,6 +436,111 @@ TEST(SceneLook, TheNativeAdStandsClearOfEveryButtonAndTheCoverStays) {
             EXPECT_LE(widest, ad.height * 0.1f) << where << ": an empty band inside the ad";
         }
     }
+}
+
+// The game's notice card lies over the top of the app's screen: no glyph of the app it reaches
+// sticks out beside it (as the ends of the long Russian title did), at every size in both
+// languages. Its lower edge may cross a line: a card of its own height can't know the layout.
+TEST(SceneLook, TheGamesNoticeCoversTheGlyphsItReachesWhole) {
+    for (const look::ScreenSize& size : look::kCheckedSizes) {
+        for (const char* language : look::kLanguages) {
+            const std::string where =
+                std::to_string(size.width) + "x" + std::to_string(size.height) + " " + language;
+            Look look(size.width, size.height, language);
+            ASSERT_TRUE(look.IsLoaded()) << where;
+            look.Show({"mainMenuScreen"});
+            for (bool detail : {false, true}) {
+                desktop::GameNoticeView::Show(
+                    {true, "Glimmer Caves imported into the game", detail ? "a reason" : ""});
+                look.RunLayout();
+                engine::GameObject* notice =
+                    look.Scene().Find(desktop::GameNoticeView::ShownPath());
+                ASSERT_NE(notice, nullptr) << where;
+                const ui::Rect card = OnScreen(*notice->FindChild("Card"));
+                int reached = 0;
+                for (engine::Component* c : look.Scene().AllComponents()) {
+                    auto* label = dynamic_cast<ui::TextMeshLabel*>(c);
+                    if (!label || !label->IsActiveAndEnabled() ||
+                        label->GetGameObject().IsDescendantOf(*notice) ||
+                        ui::UiFrameBuilder::EffectiveAlpha(label->GetGameObject()) <= 0)
+                        continue;
+                    const ui::PlacedRect placed = ui::Layout::Place(label->GetGameObject());
+                    for (const ui::CharacterInfo& ch : label->Characters()) {
+                        if (ch.box.width <= 0 || ch.box.height <= 0)
+                            continue;
+                        const ui::Rect glyph{(placed.pivotPoint.x + ch.box.x) * placed.scale,
+                                             (placed.pivotPoint.y + ch.box.y) * placed.scale,
+                                             ch.box.width * placed.scale,
+                                             ch.box.height * placed.scale};
+                        const ui::Rect under = glyph.Intersect(card);
+                        if (under.width <= 0 || under.height <= 0)
+                            continue;
+                        ++reached;
+                        EXPECT_GE(under.width, glyph.width - 0.5f)
+                            << where << ": a glyph of " << label->GetGameObject().Path()
+                            << " sticks out beside the notice";
+                    }
+                }
+                EXPECT_GT(reached, 0) << where << ": the notice covers the title";
+            }
+        }
+    }
+}
+
+// The disclaimer ends under its text: its close button follows the last line with no empty band
+// above it, and the panel ends under the button, in both languages at every size.
+TEST(SceneLook, TheDisclaimersCloseButtonFollowsItsText) {
+    for (const look::ScreenSize& size : look::kCheckedSizes) {
+        for (const char* language : look::kLanguages) {
+            const std::string where =
+                std::to_string(size.width) + "x" + std::to_string(size.height) + " " + language;
+            Look look(size.width, size.height, language);
+            ASSERT_TRUE(look.IsLoaded()) << where;
+            look.Show({"helpScreen", "disclaimerScreen"});
+            look.RunLayout();
+            engine::GameObject* close = look.Ref("@DisclaimerPopup.closeButton");
+            ASSERT_NE(close, nullptr);
+            const ui::Rect button = OnScreen(*close);
+            // The text is the panel's label that isn't a title or a button's.
+            auto* text = look.Screen("disclaimerScreen")
+                             ->FindChild("Panel")
+                             ->FindChild("Text")
+                             ->GetComponent<ui::TextMeshLabel>();
+            ASSERT_NE(text, nullptr);
+            const ui::PlacedRect placed = ui::Layout::Place(text->GetGameObject());
+            float lastLine = 1e9f;
+            for (const ui::CharacterInfo& ch : text->Characters()) {
+                if (ch.box.height > 0)
+                    lastLine = std::min(lastLine, (placed.pivotPoint.y + ch.box.y) * placed.scale);
+            }
+            const float lineHeight =
+                static_cast<float>(text->FontSize()) * text->LineSpacing() * placed.scale;
+            EXPECT_LE(lastLine - button.YMax(), 2 * lineHeight) << where << ": a band above Close";
+            EXPECT_GT(lastLine - button.YMax(), 0) << where << ": Close over the text";
+            const ui::Rect panel = OnScreen(*text->GetGameObject().Parent());
+            EXPECT_GE(button.y - panel.y, 0) << where << ": Close hangs out of the panel";
+            EXPECT_LE(button.y - panel.y, button.height) << where << ": a band under Close";
+        }
+    }
+}
+
+// Every popup's close button has the one colour: a close is the same act everywhere.
+TEST(SceneLook, EveryPopupsCloseButtonHasOneColour) {
+    Look look(540, 960, "English");
+    ASSERT_TRUE(look.IsLoaded());
+    const char* buttons[] = {"@LanguagePopup.closeButton", "@InstallMinecraftPopup.closeButton",
+                             "@DisclaimerPopup.closeButton", "@SaveResultPopup.closeButton"};
+    auto colour = [&](const char* ref) {
+        engine::GameObject* button = look.Ref(ref);
+        EXPECT_NE(button, nullptr) << ref;
+        auto* image = button ? button->GetComponent<ui::Image>() : nullptr;
+        EXPECT_NE(image, nullptr) << ref;
+        return image ? image->GetColor() : ui::Color{};
+    };
+    const ui::Color first = colour(buttons[0]);
+    EXPECT_EQ(first.a, 1) << "a plain face, not an icon";
+    for (const char* ref : buttons)
+        EXPECT_EQ(colour(ref), first) << ref;
 }
 
 }  // namespace

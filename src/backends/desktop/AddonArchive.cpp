@@ -816,9 +816,7 @@ std::optional<std::string> AddonArchive::DecodeName(std::string_view raw, bool f
 bridge::Result<PackManifest> AddonArchive::ParseManifest(std::string_view text, int maxDepth) {
     using R = bridge::Result<PackManifest>;
     using nlohmann::json;
-    // Editors on Windows save a byte order mark.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
+    // A byte order mark, as editors on Windows save one, the parser skips by itself.
     bool tooDeep = false;
     // Discarding what lies deeper keeps both the parse and the document small.
     json::parser_callback_t limitDepth = [&](int depth, json::parse_event_t, json&) {

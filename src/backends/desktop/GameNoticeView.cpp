@@ -31,7 +31,7 @@ json Line(const char* name, const std::string& text, float top, float height, in
               {"anchorMax", {1, 1}},
               {"pivot", {0.5, 1}},
               {"anchoredPosition", {0, -top}},
-              {"sizeDelta", {-64, height}}}},
+              {"sizeDelta", {-96, height}}}},
             {"components",
              {{{"type", "Text"},
                {"text", text},
@@ -63,22 +63,24 @@ void GameNoticeView::Show(const GameNotice& notice) {
     Hide();
     const std::string name = "GameNotice" + std::to_string(++s_count);
     const bool hasDetail = !notice.detail.empty();
-    const float height = hasDetail ? 310.0f : 200.0f;
+    const float height = hasDetail ? 340.0f : 250.0f;
+    // Edge to edge along the top, as the system's own notices are: a card narrower than the
+    // screen would leave the ends of the app's widest title sticking out beside it.
     json card = {
         {"name", "Card"},
         {"rect",
          {{"anchorMin", {0, 1}},
           {"anchorMax", {1, 1}},
           {"pivot", {0.5, 1}},
-          {"anchoredPosition", {0, -48}},
-          {"sizeDelta", {-64, height}}}},
+          {"anchoredPosition", {0, 0}},
+          {"sizeDelta", {0, height}}}},
         {"components",
          {{{"type", "Image"},
            {"color", notice.ok ? json{0.09, 0.27, 0.15, 1} : json{0.36, 0.1, 0.1, 1}},
            {"raycastTarget", false}}}},
         {"children",
-         {Line("Source", "Minecraft (stand-in)", 20, 44, 32, "normal", {0.8, 0.85, 0.8, 1}),
-          Line("Text", notice.text, 70, 110, 40, "bold", {1, 1, 1, 1})}}};
+         {Line("Source", "Minecraft (stand-in)", 40, 44, 32, "normal", {0.8, 0.85, 0.8, 1}),
+          Line("Text", notice.text, 90, 110, 40, "bold", {1, 1, 1, 1})}}};
     if (hasDetail) {
         // A reason can name long paths; three lines of it are enough on a card.
         constexpr size_t kDetailBytes = 200;
@@ -90,7 +92,7 @@ void GameNoticeView::Show(const GameNotice& notice) {
             detail = detail.substr(0, cut) + "…";
         }
         card["children"].push_back(
-            Line("Detail", detail, 180, 110, 28, "normal", {1, 0.9, 0.9, 1}));
+            Line("Detail", detail, 200, 110, 28, "normal", {1, 0.9, 0.9, 1}));
     }
     json root = {{"name", name},
                  {"components",

@@ -2,11 +2,13 @@
 
 // The game on this machine, as a folder. Supports:
 //  - "installed" while the folder exists and the game is not switched off (--no-minecraft);
-//  - importing an add-on archive, checked against AddonLimits and the folder's free space before
-//    anything is written. Each pack lands in `<folder>/<kind>/<uuid>/` (kind "behavior_packs",
-//    "resource_packs", ...), so a pack imported again, by either install path and under any
-//    name, replaces its earlier import: the game knows packs by their manifest's uuid. The packs
-//    of one archive replace their earlier imports together, once all of them are complete;
+//  - importing an add-on archive (pack folders and pack archives inside it, see AddonArchive),
+//    checked against AddonLimits and the folder's free space before a pack file is written; its
+//    pack archives are copied into the import's staging folder to be read. Each pack lands in
+//    `<folder>/<kind>/<uuid>/` (kind "behavior_packs", "resource_packs", ...), so a pack imported
+//    again, by either install path and under any name, replaces its earlier import: the game knows
+//    packs by their manifest's uuid. The packs of one archive replace their earlier imports
+//    together, once all of them are complete;
 //  - a sweep of what an interrupted import left behind (see SweepLeftovers);
 //  - a notice of each outcome, as the game shows its user, when a sink is given.
 // An install name must be a plain file name (no "/", not "." or ".."); an empty one takes the

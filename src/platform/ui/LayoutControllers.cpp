@@ -18,6 +18,7 @@ ENGINE_REGISTER_COMPONENT(BottomBar);
 ENGINE_REGISTER_COMPONENT(BottomBarInset);
 ENGINE_REGISTER_COMPONENT(FillScreen);
 ENGINE_REGISTER_COMPONENT(SafeAreaBottomBand);
+ENGINE_REGISTER_COMPONENT(FitHeightToContent);
 ENGINE_REGISTER_COMPONENT(BottomEdgeAbove);
 ENGINE_REGISTER_COMPONENT(HangingPunctuation);
 
@@ -190,6 +191,40 @@ bool SafeAreaBottomBand::Apply() {
         return false;
     }
     object.Rect() = wanted;
+    return true;
+}
+
+namespace {
+// The lowest bottom edge (canvas units) of the active descendants of `object`.
+void LowestBelow(const engine::GameObject& object, bool& any, float& lowest) {
+    for (const auto& child : object.Children()) {
+        if (!child->IsActiveSelf())
+            continue;
+        PlacedRect placed = Layout::Place(*child);
+        if (placed.valid) {
+            lowest = any ? std::min(lowest, placed.rect.y) : placed.rect.y;
+            any = true;
+        }
+        LowestBelow(*child, any, lowest);
+    }
+}
+}  // namespace
+
+bool FitHeightToContent::Apply() {
+    engine::GameObject& object = GetGameObject();
+    PlacedRect placed = Layout::Place(object);
+    if (!placed.valid)
+        return false;
+    bool any = false;
+    float lowest = 0;
+    LowestBelow(object, any, lowest);
+    if (!any)
+        return false;
+    // What hangs from the top edge moves with it, so the depth holds whatever the height.
+    const float wanted = placed.rect.YMax() - lowest + padding;
+    if (std::fabs(wanted - placed.rect.height) <= kTolerance)
+        return false;
+    object.Rect().sizeDelta.y += wanted - placed.rect.height;
     return true;
 }
 

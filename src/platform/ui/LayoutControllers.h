@@ -78,6 +78,22 @@ private:
     float heightDp = 50;
 };
 
+// Sizes its height to what hangs from its top edge: down to the lowest bottom edge of its active
+// descendants, plus `padding`. A popup whose text is sized to its content ends under its last
+// control, with no empty band whatever the language.
+class FitHeightToContent : public LayoutController {
+    ENGINE_COMPONENT(FitHeightToContent)
+
+public:
+    void Reflect(engine::FieldVisitor& v) override { v.Field("padding", padding); }
+
+protected:
+    bool Apply() override;
+
+private:
+    float padding = 0;
+};
+
 // Keeps its bottom edge `spacing` above the highest of `elements` that is active, or `margin`
 // above its parent's bottom when none is: a list that ends above buttons grows into their room
 // once they are gone.

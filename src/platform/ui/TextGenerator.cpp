@@ -256,6 +256,33 @@ namespace {
 // Latin, Greek and Cyrillic find their glyph slot by index; other code points by hash.
 constexpr char32_t kDirectGlyphs = 0x500;
 constexpr int kEmptySlot = 0;
+
+// The code points of the list marker that opens a paragraph, its space included: a bullet
+// ("• ", "- ", "* ", "– ", "· ") or a number of up to three digits ("3. ", "12) "); 0 for none.
+size_t ListMarkerLength(std::u32string_view paragraph) {
+    auto spaceAt = [&](size_t at) { return at < paragraph.size() && paragraph[at] == U' '; };
+    if (paragraph.empty())
+        return 0;
+    switch (paragraph[0]) {
+        case U'\u2022':
+        case U'-':
+        case U'*':
+        case U'\u2013':
+        case U'\u00b7':
+            return spaceAt(1) ? 2 : 0;
+        default:
+            break;
+    }
+    size_t digits = 0;
+    while (digits < paragraph.size() && digits < 4 && paragraph[digits] >= U'0' &&
+           paragraph[digits] <= U'9')
+        ++digits;
+    if (digits == 0 || digits > 3 || digits >= paragraph.size())
+        return 0;
+    if ((paragraph[digits] == U'.' || paragraph[digits] == U')') && spaceAt(digits + 1))
+        return digits + 2;
+    return 0;
+}
 constexpr int kTagSlot = 1;
 constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
 
@@ -615,6 +642,23 @@ void TextGenerator::Shape(std::u32string_view text, const TextSettings& settings
     float committedWidth = 0;  // the line up to breakAt
     float pendingWidth = 0;    // the rest
 
+    // A paragraph that opens with a list marker ("• ", "- ", "12. ") hangs its wrapped lines
+    // under its text, not under the marker. Where its text starts is measured at its first wrap,
+    // which is always on its first line; -1 until then.
+    size_t paragraphText = 0;    // into the text
+    size_t paragraphPlaced = 0;  // into the laid-out characters
+    float hanging = -1;
+    auto hangingIndent = [&]() {
+        if (hanging >= 0)
+            return hanging;
+        hanging = 0;
+        const size_t marker = ListMarkerLength(text.substr(paragraphText));
+        const size_t first = paragraphPlaced + marker;
+        // Tags take no room, but one inside the marker would part the text from the characters.
+        if (marker > 0 && first < n && (!sources || sources[first] == int(paragraphText + marker)))
+            hanging = std::min(placed[first].x, maxWidth / 2);
+        return hanging;
+    };
     auto nextLine = [&](size_t start, float width) ALWAYS_INLINE {
         m_lineWidths.push_back(width);
         m_lineStarts.push_back(start);
@@ -625,7 +669,8 @@ void TextGenerator::Shape(std::u32string_view text, const TextSettings& settings
     // Character n doesn't fit: the line ends at its last space, or before n if it has none.
     auto wrapBefore = [&]() ALWAYS_INLINE {
         const size_t newStart = breakAt > lineStart ? breakAt : n;
-        const float shift = newStart < n ? placed[newStart].x : x;
+        const float indent = hangingIndent();
+        const float shift = (newStart < n ? placed[newStart].x : x) - indent;
         x -= shift;
         if (newStart < n) {
             nextLine(newStart, committedWidth);
@@ -681,6 +726,9 @@ void TextGenerator::Shape(std::u32string_view text, const TextSettings& settings
                 if (c == U'\n') {
                     placed[n] = {kEmptySlot, color, x, 0};
                     x = 0;
+                    paragraphText = i + 1;
+                    paragraphPlaced = n + 1;
+                    hanging = -1;
                     nextLine(n + 1, std::max(committedWidth, pendingWidth));
                     pendingWidth = 0;
                     lineHasGlyph = false;

@@ -258,6 +258,42 @@ TEST(TextGenerator, WordWrapBreaksAtSpacesAndInsideWordsTooLongForALine) {
     EXPECT_EQ(overflow.generator.Lines().size(), 1u);
 }
 
+// A paragraph that opens with a list marker wraps its lines under its text, not under the marker:
+// glyphs are 5 wide, a line holds eight.
+TEST(TextGenerator, WrappedLinesOfAListItemHangUnderItsText) {
+    struct Case {
+        const char* text;
+        int wrapped;  // the first character of the wrapped line
+        float indent;
+    } cases[] = {
+        {"\u2022 aa bb cc", 8, 10},
+        {"- aa bb cc", 8, 10},
+        {"12. a bb cc", 9, 20},
+        {"x\n3) aa bb cc", 11, 15},          // a marker after a line break
+        {"\u2022 <b>aa</b> bb cc", 15, 10},  // tags take no room
+        {"aa bb cc dd", 9, 0},               // no marker: back to the margin
+        {"\u2022aa bb cc", 7, 0},            // a bullet without its space is text
+        {"1234. aa bb", 9, 0},               // too many digits for a list
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Layout layout(42);
+        layout.Run(c.text);
+        const auto& lines = layout.generator.Lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.back().firstCharacter, c.wrapped);
+        EXPECT_FLOAT_EQ(layout.Left(c.wrapped), c.indent);
+    }
+    // A marker wider than half the line hangs no further than half of it, and a word longer
+    // than the line still breaks inside itself.
+    Layout narrow(22);
+    narrow.Run("123. aaaaaaaaaa");
+    ASSERT_GE(narrow.generator.Lines().size(), 3u);
+    for (size_t k = 1; k < narrow.generator.Lines().size(); ++k) {
+        EXPECT_LE(narrow.Left(narrow.generator.Lines()[k].firstCharacter), 11.001f);
+    }
+}
+
 TEST(TextGenerator, AlignmentPlacesLinesInTheRectangle) {
     struct Case {
         TextAnchor anchor;
