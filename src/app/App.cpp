@@ -234,7 +234,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     if (!options.logFile.empty()) {
         logFile = std::make_shared<engine::JsonLinesLogSink>(options.logFile);
         if (!logFile->IsOpen())
-            return Fail("Log file '" + options.logFile + "' can't be opened for writing");
+            return Fail("Log file '" + options.logFile +
+                        "' can't be opened for writing: " + logFile->OpenError());
         sinks.Add(logFile);
     }
     // A log that was asked for and lost lines fails the run, whatever else happened.
