@@ -236,6 +236,8 @@ TEST(ShowcaseAppInfo, AFolderWithoutOneRunsAsThePlainAppAndABrokenOneIsAnError) 
             "version": {"name": "1", "code": 3000000000}})",
         R"({"format": 2, "id": "com.a.b", "name": {"en": "A", "ru": "Б"},
             "version": {"name": "1", "code": 1}})",
+        R"({"format": 1, "id": "com.a.b", "name": {"en": "A", "ru": "Б"},
+            "version": {"name": "1", "code": 1}, "icon": "../../etc/icon.png"})",
     };
     for (const char* text : broken) {
         std::ofstream(dir / "app.json", std::ios::trunc) << text;
