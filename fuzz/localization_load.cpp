@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::set<std::string_view> known(languages.begin(), languages.end());
     const std::set<std::string_view> named(header.begin() + 1, header.end());
     fuzz::Check(known.size() == languages.size(), "each language is listed once");
+    fuzz::Check(languages.size() <= Localization::kMaxLanguages, "the languages stay bounded");
     for (std::string_view language : named)
         fuzz::Check(known.contains(language), "every column's language is known");
     // A lookup searches the languages one by one (the app has a few), so only the first columns

@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh release >/dev/null
-exec build/release/addon-showcase "$@"
+# The default showcase; another with SHOWCASE=showcases/<name>.
+exec build/release/addon-showcase --showcase "${SHOWCASE:-showcases/glimmer-caves}" "$@"

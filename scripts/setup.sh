@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core
     libcurl4-openssl-dev nlohmann-json3-dev libre2-dev
-    libzip-dev zipcmp zipmerge ziptool zip
+    libzip-dev zipcmp zipmerge ziptool zip zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth xdotool python3 time
     clang libclang-rt-14-dev

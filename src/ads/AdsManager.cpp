@@ -7,6 +7,7 @@
 #include "ads/TavirAdsManager.h"
 #include "core/Core.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
@@ -71,6 +72,7 @@ std::function<void(Args...)> AdsManager::OnMainThread(void (AdsManager::*handler
 void AdsManager::Reflect(engine::FieldVisitor& v) {
     v.Field("nativeAdsManagers", nativeAdsManagers);
     v.Field("popupDelay", popupDelay);
+    v.Field("interstitialMinSeconds", interstitialMinSeconds);
 }
 
 void AdsManager::OnCreate() {
@@ -195,6 +197,7 @@ void AdsManager::ShowInterstitial(std::function<void()> callback) {
         OnAdsShown = std::move(callback);
     if (IsInterstitialLoaded()) {
         engine::Log::Info("SHOW");
+        NoteInterstitialShown();
         engine::Handle<AdsManager> self(this);
         admob::ExecuteInUpdate([self] {
             if (self && self->interstitialAd)
@@ -206,6 +209,7 @@ void AdsManager::ShowInterstitial(std::function<void()> callback) {
     CreateAndLoadInterstitial();
     TavirAdsManager* tavir = TavirAdsManager::Instance();
     if (tavir && tavir->IsVideoAdReady(kInterstitialPlacement)) {
+        NoteInterstitialShown();
         engine::Handle<AdsManager> self(this);
         tavir->ShowAd(kInterstitialPlacement, [self](tavir::ShowResult) {
             if (self)
@@ -230,9 +234,29 @@ void AdsManager::RunAdsShown() {
     RunAndClear(OnAdsShown);
 }
 
+void AdsManager::NoteInterstitialShown() {
+    interstitialShown = true;
+    lastInterstitialShownAt = engine::Engine::Current().Time();
+}
+
+bool AdsManager::IsTooSoonForAnInterstitial() const {
+    return interstitialMinSeconds > 0 && interstitialShown &&
+           engine::Engine::Current().Time() - lastInterstitialShownAt < interstitialMinSeconds;
+}
+
 void AdsManager::LoadAdmobInterstitial(std::function<void()> callback) {
     Core* core = Core::Instance();
-    if (core && (core->IsInternetConnected || core->IsFirstAdRun)) {
+    if (core && (core->IsInternetConnected || core->IsFirstAdRun) && IsTooSoonForAnInterstitial()) {
+        engine::Log::Info("NO INTERSTITIAL: " +
+                          FloatText(static_cast<float>(engine::Engine::Current().Time() -
+                                                       lastInterstitialShownAt)) +
+                          " s since the last one, under interstitialMinSeconds " +
+                          FloatText(interstitialMinSeconds));
+        // The caller showed the loading popup for a wait that doesn't come.
+        HideLoadingAdPopup();
+        if (callback)
+            callback();
+    } else if (core && (core->IsInternetConnected || core->IsFirstAdRun)) {
         loadingTask = StartTask(LoadInterstitialsAdmob(std::move(callback)));
     } else if (callback) {
         callback();
@@ -278,6 +302,7 @@ engine::Task AdsManager::LoadInterstititalsTavir() {
         if (tavir && tavir->IsVideoAdReady(kInterstitialPlacement)) {
             ClearFirstAdRun();
             engine::Log::Info("SHOW INTERSTITITAL TAVIR");
+            NoteInterstitialShown();
             HideLoadingAdPopup();
             engine::Handle<AdsManager> self(this);
             tavir->ShowAd(kInterstitialPlacement, [self](tavir::ShowResult) {

@@ -29,7 +29,8 @@ public:
 
     // Shows an interstitial if one becomes ready in time, then runs `callback`: when the ad has
     // closed or both networks' waits have given up. Without a connection, after the first
-    // request of a run, the callback runs at once.
+    // request of a run, the callback runs at once; so it does, with no ad, within
+    // interstitialMinSeconds of the last interstitial shown.
     void LoadAdmobInterstitial(std::function<void()> callback);
     // Shows the loaded interstitial, else a ready secondary one, else runs the continuation.
     void ShowInterstitial(std::function<void()> callback);
@@ -74,6 +75,8 @@ private:
     engine::Task LoadInterstitialsAdmob(std::function<void()> callback);
     engine::Task LoadInterstititalsTavir();
     void RunAdsShown();
+    void NoteInterstitialShown();
+    bool IsTooSoonForAnInterstitial() const;
 
     void CreateAndLoadRewardedAd();
     void ShowRewarded(std::function<void()> callbackEarned, std::function<void()> onFailCallback);
@@ -91,6 +94,11 @@ private:
 
     std::vector<engine::Handle<NativeAdsManager>> nativeAdsManagers;
     float popupDelay = 5;
+    // A publisher's spacing of interstitials, in scaled seconds from one shown to the next
+    // request that may show one; 0 lets every request try.
+    float interstitialMinSeconds = 0;
+    double lastInterstitialShownAt = 0;
+    bool interstitialShown = false;
     bool isAdmobReady = false;
     std::shared_ptr<AdmobKeysConfigModel> admobConfigModel;
     BannerShown currentBanner = BannerShown::None;

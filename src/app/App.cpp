@@ -234,7 +234,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     if (!options.logFile.empty()) {
         logFile = std::make_shared<engine::JsonLinesLogSink>(options.logFile);
         if (!logFile->IsOpen())
-            return Fail("Log file '" + options.logFile + "' can't be opened for writing");
+            return Fail("Log file '" + options.logFile +
+                        "' can't be opened for writing: " + logFile->OpenError());
         sinks.Add(logFile);
     }
     // A log that was asked for and lost lines fails the run, whatever else happened.
@@ -305,6 +306,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         ui::FrontendOptions frontendOptions;
         frontendOptions.headless = options.headless;
         frontendOptions.title = run.info.nameEn;
+        if (!run.info.icon.empty())
+            frontendOptions.iconPath = (std::filesystem::path(assetsDir) / run.info.icon).string();
         frontendOptions.width = options.width;
         frontendOptions.height = options.height;
         frontendOptions.dpi = static_cast<float>(options.dpi);

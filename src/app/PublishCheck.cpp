@@ -11,6 +11,7 @@
 #include "app/PublishReport.h"
 #include "app/SceneLook.h"
 #include "app/Showcase.h"
+#include "app/ShowcaseBundle.h"
 #include "platform/storage/Files.h"
 
 namespace publish {
@@ -58,18 +59,22 @@ Siblings ReadSiblings(const fs::path& folder) {
         std::error_code entryError;
         if (!entry.is_directory(entryError) || fs::equivalent(entry.path(), self, entryError))
             continue;
-        const fs::path config = entry.path() / showcase::kConfigFileName;
-        auto bytes =
-            engine::Files::ReadAllBytes(config, nullptr, showcase::ShowcaseLimits{}.configBytes);
+        const fs::path configFile = entry.path() / showcase::kConfigFileName;
+        auto bytes = engine::Files::ReadAllBytes(configFile, nullptr,
+                                                 showcase::ShowcaseLimits{}.configBytes);
         if (!bytes)
             continue;
         auto parsed = showcase::ParseConfig(engine::Files::AsText(*bytes));
-        if (!parsed.config)
+        const auto& config = parsed.config ? parsed.config : parsed.partial;
+        if (!config)
             continue;
         const std::string name =
             std::string("'").append(entry.path().filename().string()).append("'");
-        siblings.byAppId.emplace(parsed.config->app.id, name);
-        for (const std::string& uuid : ArchiveUuids(entry.path() / parsed.config->addon.archive))
+        if (!config->app.id.empty())
+            siblings.byAppId.emplace(config->app.id, name);
+        if (config->addon.archive.empty())
+            continue;
+        for (const std::string& uuid : ArchiveUuids(entry.path() / config->addon.archive))
             siblings.byUuid.emplace(uuid, name);
     }
     return siblings;
@@ -82,17 +87,24 @@ Report CheckShowcase(const CheckOptions& options) {
     const fs::path folder = options.folder;
     showcase::LoadResult loaded = showcase::Load(folder);
     Add(loaded.problems, report);
-    if (!loaded.showcase) {
+    // With a mistake in the config, its files are still checked as far as it names them.
+    if (!loaded.showcase && !loaded.partial) {
         if (!report.HasErrors())
             report.Error(std::string(showcase::kConfigFileName), "the showcase can't be read");
         return report;
     }
-    const showcase::Showcase& show = *loaded.showcase;
+    showcase::Showcase partial;
+    if (!loaded.showcase) {
+        partial.folder = folder;
+        partial.config = *loaded.partial;
+    }
+    const showcase::Showcase& show = loaded.showcase ? *loaded.showcase : partial;
     const showcase::ShowcaseConfig& config = show.config;
     const Siblings siblings = ReadSiblings(folder);
 
     // The app's identity.
-    if (auto other = siblings.byAppId.find(config.app.id); other != siblings.byAppId.end())
+    if (auto other = siblings.byAppId.find(config.app.id);
+        !config.app.id.empty() && other != siblings.byAppId.end())
         report.Error(Field("app.id"), "'" + config.app.id + "' is the id of the showcase " +
                                           other->second + " too: give this app an id of its own");
 
@@ -110,22 +122,28 @@ Report CheckShowcase(const CheckOptions& options) {
     if (!config.app.icon.empty())
         CheckPictureFile(show.PathOf(config.app.icon), Field("app.icon"), PictureRole::Icon,
                          report);
-    CheckPictureFile(show.PathOf(config.cover), Field("cover"), PictureRole::Cover, report);
-    for (size_t i = 0; i < config.screenshots.size(); ++i)
-        CheckPictureFile(show.PathOf(config.screenshots[i].file),
-                         Field("screenshots[" + std::to_string(i) + "].file"),
-                         PictureRole::Screenshot, report);
+    if (!config.cover.empty())
+        CheckPictureFile(show.PathOf(config.cover), Field("cover"), PictureRole::Cover, report);
+    for (size_t i = 0; i < config.screenshots.size(); ++i) {
+        if (!config.screenshots[i].file.empty())
+            CheckPictureFile(show.PathOf(config.screenshots[i].file),
+                             Field("screenshots[" + std::to_string(i) + "].file"),
+                             PictureRole::Screenshot, report);
+    }
 
     // The add-on, and the app's icon from its first pack when the config names none.
-    const std::vector<PackFacts> packs = CheckArchiveFile(
-        show.PathOf(config.addon.archive), Field("addon.archive"), siblings.byUuid, report);
+    const std::vector<PackFacts> packs =
+        config.addon.archive.empty()
+            ? std::vector<PackFacts>{}
+            : CheckArchiveFile(show.PathOf(config.addon.archive), Field("addon.archive"),
+                               siblings.byUuid, report);
     if (config.app.icon.empty() && !packs.empty()) {
         auto withIcon = std::find_if(packs.begin(), packs.end(),
                                      [](const PackFacts& p) { return !p.icon.empty(); });
         if (withIcon == packs.end())
-            report.Error(Field("app.icon"),
-                         "the app has no icon: name one, or give a pack of the add-on its "
-                         "pack_icon.png");
+            report.Warning(Field("app.icon"),
+                           "the app has no icon and would show the system's default one: name "
+                           "one, or give a pack of the add-on its pack_icon.png");
         else
             CheckPictureHead(withIcon->icon, "the icon of the pack '" + withIcon->name + "'",
                              Field("app.icon"), PictureRole::Icon, report);
@@ -140,20 +158,23 @@ Report CheckShowcase(const CheckOptions& options) {
         {"ads.defaults.native", &config.ads.defaults.native},
         {"ads.secondary", &config.ads.secondaryId}};
     for (auto [field, value] : keys) {
-        if (IsSampleAdKey(*value))
+        if (!value->empty() && IsSampleAdKey(*value))
             report.Error(Field(field), "'" + *value +
                                            "' is a sample key, which earns nothing: put the "
                                            "app's own key from the ad network");
     }
 
-    // The layout, on the app the showcase makes.
-    if (options.layout) {
-        std::string assets, error;
-        if (!options.bundle(show, assets, error)) {
-            report.Error("layout", "the showcase can't be made into an app: " + error);
-        } else {
+    // The layout, on the app the showcase makes; only a showcase without errors makes one.
+    if (options.layout && loaded.showcase) {
+        ScratchFolder scratch("check-bundle");
+        const fs::path assets = scratch.Path() / "assets";
+        const showcase::Problems bundled = showcase::Bundle(show, options.appAssets, assets);
+        Add(bundled, report);
+        if (scratch.Path().empty()) {
+            report.Error("layout", "no temporary folder to make the app in");
+        } else if (!bundled.HasErrors()) {
             look::LayoutCheckOptions layout;
-            layout.assetsDir = assets;
+            layout.assetsDir = assets.string();
             for (const look::LayoutProblem& p : look::CheckLayout(layout)) {
                 if (p.warning)
                     report.Warning("layout " + p.where, p.what);
@@ -161,6 +182,9 @@ Report CheckShowcase(const CheckOptions& options) {
                     report.Error("layout " + p.where, p.what);
             }
         }
+    } else if (options.layout) {
+        report.Warning("layout",
+                       "not checked: the app is made only from a showcase without errors");
     }
     return report;
 }

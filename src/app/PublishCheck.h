@@ -6,24 +6,16 @@
 // the app the showcase makes at every checked size in both languages.
 
 #include <filesystem>
-#include <functional>
-#include <string>
 
 #include "app/PublishReport.h"
-
-namespace showcase {
-struct Showcase;
-}
 
 namespace publish {
 
 struct CheckOptions {
     std::filesystem::path folder;
+    // The app's asset template the showcase is bundled with for the layout's checks.
+    std::filesystem::path appAssets;
     bool layout = true;
-    // Makes the asset folder the app runs on for this showcase; false with `error` when it
-    // can't. `assetsDir` must stay until the check is over.
-    std::function<bool(const showcase::Showcase&, std::string& assetsDir, std::string& error)>
-        bundle;
 };
 
 Report CheckShowcase(const CheckOptions& options);

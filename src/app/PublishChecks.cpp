@@ -19,6 +19,26 @@ namespace publish {
 
 namespace fs = std::filesystem;
 
+ScratchFolder::ScratchFolder(const std::string& purpose) {
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    std::random_device device;
+    for (int attempt = 0; !ec && attempt < 16; ++attempt) {
+        fs::path dir = base / ("addon-showcase-" + purpose + "-" + std::to_string(::getpid()) +
+                               "-" + std::to_string(device()));
+        if (fs::create_directory(dir, ec)) {
+            m_path = dir;
+            return;
+        }
+    }
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    if (!m_path.empty())
+        fs::remove_all(m_path, ec);
+}
+
 std::string PictureFormatOf(std::string_view head) {
     if (head.starts_with("\x89PNG\r\n\x1a\n"))
         return "PNG";
@@ -159,37 +179,6 @@ bool IsSampleAdKey(std::string_view value) {
     return false;
 }
 
-namespace {
-
-// A scratch folder for the game the archive is imported into, removed with it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        std::random_device device;
-        for (int attempt = 0; !ec && attempt < 16; ++attempt) {
-            fs::path dir = base / ("addon-showcase-check-" + std::to_string(::getpid()) + "-" +
-                                   std::to_string(device()));
-            if (fs::create_directory(dir, ec)) {
-                m_path = dir;
-                return;
-            }
-        }
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-}  // namespace
-
 std::vector<PackFacts> CheckArchiveFile(const fs::path& file, const std::string& where,
                                         const std::map<std::string, std::string>& uuidsElsewhere,
                                         Report& report) {
@@ -200,7 +189,7 @@ std::vector<PackFacts> CheckArchiveFile(const fs::path& file, const std::string&
         return packs;
     }
     // The game's own import, all of it: what a user's Install would meet.
-    ScratchFolder game;
+    ScratchFolder game("check");
     if (game.Path().empty()) {
         report.Error(where, name + " can't be imported: no scratch folder for the game");
         return packs;

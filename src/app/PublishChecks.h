@@ -15,6 +15,20 @@
 
 namespace publish {
 
+// A fresh folder under the system's temporary folder, removed with everything in it; Path() is
+// empty when none could be made.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& purpose);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 enum class PictureRole { Icon, Cover, Screenshot };
 
 // Pictures are PNG files of a size the app and the stores take; the icon is square.

@@ -1,7 +1,5 @@
 #include "app/PublishCommands.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -9,12 +7,12 @@
 #include <system_error>
 
 #include "app/PublishCheck.h"
+#include "app/PublishChecks.h"
 #include "app/PublishPreview.h"
 #include "app/PublishShots.h"
 #include "app/SceneLook.h"
 #include "app/Showcase.h"
 #include "app/ShowcaseBundle.h"
-#include "platform/storage/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -46,31 +44,19 @@ fs::path Executable(const std::string& executablePath) {
     return ec ? fs::absolute(executablePath, ec) : self;
 }
 
-// The asset folder the app runs on for a showcase: its bundle, in a folder of the run's own
-// under the system's temporary folder, made again for every command.
-bool Bundle(const std::string& executablePath, const showcase::Showcase& showcase,
+// The asset folder the app runs on for a showcase, made in `scratch`.
+bool Bundle(const showcase::Showcase& show, const publish::ScratchFolder& scratch,
             std::string& assets, std::string& error) {
-    (void)executablePath;
-    std::error_code ec;
-    const fs::path root =
-        fs::temp_directory_path(ec) / ("addon-showcase-publish-" + std::to_string(::getpid()));
-    const fs::path out = root / "assets";
-    // Removed when the command ends.
-    static struct Cleanup {
-        fs::path path;
-        ~Cleanup() {
-            std::error_code e;
-            if (!path.empty())
-                fs::remove_all(path, e);
-        }
-    } cleanup;
-    cleanup.path = root;
-    fs::create_directories(root, ec);
-    showcase::Problems problems = showcase::Bundle(showcase, ADDON_SOURCE_ASSETS, out);
+    if (scratch.Path().empty()) {
+        error = "no temporary folder to make the app in";
+        return false;
+    }
+    const fs::path out = scratch.Path() / "assets";
+    const showcase::Problems problems = showcase::Bundle(show, ADDON_SOURCE_ASSETS, out);
+    for (const showcase::Problem& p : problems.list)
+        std::fprintf(stderr, "%s\n", p.ToString().c_str());
     if (problems.HasErrors()) {
-        error = "can't bundle the showcase:";
-        for (const showcase::Problem& p : problems.list)
-            error += "\n  " + p.ToString();
+        error = "the showcase can't be made into an app";
         return false;
     }
     assets = out.string();
@@ -90,7 +76,7 @@ std::optional<showcase::Showcase> LoadForUse(const fs::path& folder) {
 
 }  // namespace
 
-int RunPublishCheck(const std::vector<std::string>& args, const std::string& executablePath) {
+int RunPublishCheck(const std::vector<std::string>& args, const std::string& /*executablePath*/) {
     publish::CheckOptions options;
     for (const std::string& arg : args) {
         if (arg == "--no-layout")
@@ -103,15 +89,13 @@ int RunPublishCheck(const std::vector<std::string>& args, const std::string& exe
     }
     if (options.folder.empty())
         return BadArguments("check", "which showcase? usage: check DIR [--no-layout]");
-    options.bundle = [&](const showcase::Showcase& s, std::string& assets, std::string& error) {
-        return Bundle(executablePath, s, assets, error);
-    };
+    options.appAssets = ADDON_SOURCE_ASSETS;
     const publish::Report report = publish::CheckShowcase(options);
     std::fputs(report.Text().c_str(), stdout);
     return report.HasErrors() ? 1 : 0;
 }
 
-int RunPublishShots(const std::vector<std::string>& args, const std::string& executablePath) {
+int RunPublishShots(const std::vector<std::string>& args, const std::string& /*executablePath*/) {
     publish::ShotsOptions options;
     fs::path folder;
     std::vector<std::string> languages;
@@ -149,7 +133,8 @@ int RunPublishShots(const std::vector<std::string>& args, const std::string& exe
     if (!languages.empty())
         options.languages = languages;
     std::string error;
-    if (!Bundle(executablePath, *show, options.assetsDir, error))
+    const publish::ScratchFolder scratch("shots");
+    if (!Bundle(*show, scratch, options.assetsDir, error))
         return BadArguments("shots", error);
     std::vector<fs::path> written;
     const bool ok = publish::WriteStoreShots(options, written, error);
@@ -192,6 +177,11 @@ int RunPublishPreview(const std::vector<std::string>& args, const std::string& e
     publish::PreviewOptions options;
     options.folder = folder;
     options.executable = Executable(executablePath).string();
+    // The preview's app keeps its data (the chosen language, the game's folder) apart from the
+    // published app's, across its restarts.
+    const publish::ScratchFolder data("preview");
+    if (data.Path().empty())
+        return BadArguments("preview", "no temporary folder for the app's data");
     options.prepare = [&](std::vector<std::string>& out, std::string& error) {
         showcase::LoadResult loaded = showcase::Load(folder);
         for (const showcase::Problem& p : loaded.problems.list)
@@ -200,10 +190,7 @@ int RunPublishPreview(const std::vector<std::string>& args, const std::string& e
             error = "the showcase has errors";
             return false;
         }
-        std::string assets;
-        if (!Bundle(executablePath, *loaded.showcase, assets, error))
-            return false;
-        out = {"--assets", assets};
+        out = {"--showcase", folder.string(), "--data-dir", data.Path().string()};
         out.insert(out.end(), appArgs.begin(), appArgs.end());
         return true;
     };

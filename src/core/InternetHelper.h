@@ -25,6 +25,8 @@ public:
 
     // Bodies up to this long are logged whole; a longer one by its start and its length.
     static constexpr std::size_t kLoggedBodyBytes = 4096;
+    // The most of an answer a probe holds, whatever its length.
+    static constexpr std::size_t kKeptBodyBytes = 64 * 1024;
 
 private:
     static void Init();

@@ -352,6 +352,65 @@ TEST(AdsManagerInterstitial, ShowInterstitialWithoutALoadedAdFallsBackAtOnce) {
     }
 }
 
+// A publisher may space interstitials out: a request within interstitialMinSeconds of the last
+// one shown, on either network, shows none and continues at once; 0, the default, spaces nothing.
+TEST(AdsManagerInterstitial, ARequestTooSoonAfterTheLastInterstitialShowsNoneAndContinuesAtOnce) {
+    const struct {
+        const char* name;
+        const char* minSeconds;  // null: the scene doesn't set it
+        bool firstOnSecondary;
+        double gap;  // from the first ad's show to the second request
+        bool skipped;
+    } cases[] = {
+        {"unset", nullptr, false, 1, false},
+        {"0", "0", false, 1, false},
+        {"within the spacing", "30", false, 29.9, true},
+        {"just past it", "30", false, 30.1, false},
+        {"a secondary interstitial counts too", "30", true, 29.9, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsFixture f;
+        f.Start(c.minSeconds ? WithAdsManagerFields(std::string(R"("interstitialMinSeconds": )") +
+                                                    c.minSeconds)
+                             : std::string(adtest::kAdsScene));
+        f.CoreRef().IsInternetConnected = true;
+        int runs = 0;
+        double shownAt = 0;
+        if (c.firstOnSecondary) {
+            f.tavirSdk->MakeReady({"Interstitial_Android"});
+            f.Ads().LoadAdmobInterstitial([&] { ++runs; });
+            for (int i = 0; i < 1000 && f.tavirSdk->shows.empty(); ++i)
+                f.RunFrames(1);
+            ASSERT_EQ(f.tavirSdk->shows.size(), 1u);
+            shownAt = f.Now();
+            f.tavirSdk->Finish("Interstitial_Android", tavir::ShowResult::Finished);
+        } else {
+            f.admobSdk->interstitials.back()->loaded = true;
+            shownAt = f.Now();
+            f.Ads().LoadAdmobInterstitial([&] { ++runs; });
+            f.RunFrames(1);
+            auto shown = f.admobSdk->interstitials.back();
+            f.admobSdk->Raise([&] { shown->OnAdClosed.Invoke(); });
+            f.RunFrames(1);
+        }
+        ASSERT_EQ(runs, 1);
+        f.admobSdk->interstitials.back()->loaded = true;
+        f.RunFor(c.gap - (f.Now() - shownAt));
+        const int shows = f.Count("SHOW");
+        f.Ads().LoadAdmobInterstitial([&] { ++runs; });
+        EXPECT_EQ(runs, c.skipped ? 2 : 1);
+        EXPECT_EQ(f.Count("SHOW"), c.skipped ? shows : shows + 1);
+        EXPECT_EQ(f.CountStartingWith("NO INTERSTITIAL: "), c.skipped ? 1 : 0);
+        if (c.skipped) {
+            const std::string line = f.First("NO INTERSTITIAL: ").text;
+            EXPECT_EQ(line.rfind("NO INTERSTITIAL: 29.", 0), 0u) << line;
+            EXPECT_TRUE(line.ends_with(" s since the last one, under interstitialMinSeconds 30"))
+                << line;
+        }
+    }
+}
+
 struct RewardedCounts {
     int success = 0;
     int fail = 0;

@@ -35,7 +35,8 @@ struct Outcome {
 // Runs the app with `args`; `fileSizeLimit` caps the size of every file it writes, as a full disk
 // would.
 Outcome RunApp(const std::vector<std::string>& args, const fs::path& outputFile,
-               std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+               std::optional<rlim_t> fileSizeLimit = std::nullopt,
+               std::chrono::seconds limit = std::chrono::seconds(60)) {
     std::vector<std::string> argv{ADDON_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
@@ -60,12 +61,12 @@ Outcome RunApp(const std::vector<std::string>& args, const fs::path& outputFile,
     ::close(out);
     Outcome run;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            run.output = "(killed after 60 s)\n";
+            run.output = "(killed after " + std::to_string(limit.count()) + " s)\n";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -87,7 +88,8 @@ struct Case {
 
 class AppRun : public ::testing::Test {
 protected:
-    Outcome Start(const Case& c, std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+    Outcome Start(const Case& c, std::optional<rlim_t> fileSizeLimit = std::nullopt,
+                  std::chrono::seconds limit = std::chrono::seconds(60)) {
         std::vector<std::string> args{"--headless", "--fixed-step",
                                       "0.02",       "--no-minecraft",
                                       "--data-dir", (dir.Path() / "data").string(),
@@ -98,7 +100,7 @@ protected:
             std::ofstream(script, std::ios::binary) << c.script;
             args.insert(args.end(), {"--script", script.string()});
         }
-        return RunApp(args, dir.Path() / "output.txt", fileSizeLimit);
+        return RunApp(args, dir.Path() / "output.txt", fileSizeLimit, limit);
     }
     void Check(const Case& c, const Outcome& run) {
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
@@ -171,26 +173,27 @@ TEST_F(AppRun, ArgumentsThatReachNothingOrCantBeMetEndTheRunWithAMessage) {
          "expect-log no such line\n",
          1,
          "script line 1: expect-log: no line 'no such line' has been logged"},
-        {"a log file that can't be written",
+        {"a log file that is a device",
          {"--log-file", "/dev/full"},
          "",
          2,
-         "Log file '/dev/full' can't be written: No space left on device"},
-        {"a script screenshot that can't be written",
+         "Log file '/dev/full' can't be opened for writing: not a regular file"},
+        // A file the script can't write is bad data, as the same file given as an option is.
+        {"a script screenshot that is a device",
          {},
          "screenshot /dev/full\n",
-         1,
-         "script line 1: screenshot: '/dev/full' can't be written: No space left on device"},
+         2,
+         "script line 1: screenshot: '/dev/full' can't be written: not a regular file"},
         {"a script screenshot into a missing folder",
          {},
          "screenshot " + folder + "/missing/shot.png\n",
-         1,
+         2,
          "screenshot: '" + folder + "/missing/shot.png' can't be written"},
-        {"a final screenshot that can't be written",
+        {"a final screenshot that is a device",
          {"--screenshot", "/dev/full"},
          "",
          2,
-         "Screenshot failed: screenshot: '/dev/full' can't be written: No space left on device"},
+         "Screenshot failed: screenshot: '/dev/full' can't be written: not a regular file"},
     };
     for (const Case& c : cases)
         Check(c, Start(c));
@@ -202,11 +205,70 @@ TEST_F(AppRun, AScreenshotCutOffByAFullDiskFailsAndLeavesNoFile) {
     const Case c{"a disk that takes 2 KB",
                  {"--screenshot", final.string()},
                  "screenshot " + shot.string() + "\n",
-                 1,
+                 2,
                  "can't be written: File too large"};
     Check(c, Start(c, 2048));
     EXPECT_FALSE(fs::exists(shot));
     EXPECT_FALSE(fs::exists(final));
+}
+
+// A log that loses lines fails the run, as one that can't be opened does. The first ad step
+// logs each check, so the log file, which holds what the console shows and more, passes the
+// limit well before the console output does.
+TEST_F(AppRun, ALogFileCutOffByAFullDiskFailsTheRun) {
+    const fs::path log = dir.Path() / "log.jsonl";
+    const Case c{"a disk that takes 7000 bytes",
+                 {"--log-file", log.string(), "--ads", "primary=nofill,secondary=nofill"},
+                 "tap @PrivacyPolicyScreen.okBtn\nwait 12\n",
+                 2,
+                 "Log file '" + log.string() + "' can't be written: File too large"};
+    Check(c, Start(c, 7000));
+}
+
+// Opening a FIFO for writing waits for a reader, for good; one with a reader, or a device, takes
+// the bytes as if written. Every output of a run is refused at once instead, and the run ends.
+TEST_F(AppRun, AnOutputThatIsNotARegularFileIsRefusedAtOnce) {
+    storage_test::Fifo lonely(dir.Path() / "lonely", std::chrono::minutes(5));
+    storage_test::Fifo read(dir.Path() / "read", std::chrono::minutes(5));
+    ASSERT_TRUE(lonely.Made() && read.Made());
+    const int reader = ::open(read.Path().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_directory(dir.Path() / "folder");
+    const std::pair<const char*, std::string> targets[] = {
+        {"a FIFO without a reader", lonely.Path().string()},
+        {"a FIFO with a reader", read.Path().string()},
+        {"a device", "/dev/null"},
+        {"a folder", (dir.Path() / "folder").string()},
+    };
+    for (const auto& [what, path] : targets) {
+        const std::string name = std::string(what) + ", ";
+        const Case cases[] = {
+            {"--log-file",
+             {"--log-file", path},
+             "",
+             2,
+             "Log file '" + path + "' can't be opened for writing: not a regular file"},
+            {"--screenshot",
+             {"--screenshot", path},
+             "",
+             2,
+             "Screenshot failed: screenshot: '" + path + "' can't be written: not a regular file"},
+            {"a script's screenshot",
+             {},
+             "screenshot " + path + "\n",
+             2,
+             "script line 1: screenshot: '" + path + "' can't be written: not a regular file"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + c.what);
+            const auto start = std::chrono::steady_clock::now();
+            Check(c, Start(c, std::nullopt, std::chrono::seconds(20)));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        }
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the FIFO's reader got nothing";
+    ::close(reader);
 }
 
 TEST_F(AppRun, HelpSaysLangWinsOverTheSavedChoice) {
@@ -215,6 +277,30 @@ TEST_F(AppRun, HelpSaysLangWinsOverTheSavedChoice) {
     EXPECT_NE(run.output.find("--lang NAME       start in this language, over the saved choice"),
               std::string::npos)
         << run.output;
+}
+
+// A table of more languages: the app's two and the added ones make at most eight.
+TEST_F(AppRun, LocalizationTablesOverTheLanguageBoundEndTheStartNamingTheTable) {
+    const fs::path assets = dir.Path() / "assets";
+    fs::copy(fs::path(ADDON_BUNDLED_ASSETS), assets, fs::copy_options::recursive);
+    for (int added : {6, 7}) {
+        std::string header = "key", row = "extra";
+        for (int l = 0; l < added; ++l) {
+            header += ",Language" + std::to_string(l);
+            row += ",x";
+        }
+        const fs::path table = assets / "localization" / "wide.csv";
+        std::ofstream(table, std::ios::binary | std::ios::trunc) << header << "\n" << row << "\n";
+        const Case c{added == 6 ? "eight languages in all" : "nine languages in all",
+                     {"--assets", assets.string()},
+                     "",
+                     added == 6 ? 0 : 2,
+                     added == 6 ? "PLUGIN INIT"
+                                : table.string() +
+                                      ", row 1: its languages make 9 in all the tables, more "
+                                      "than the 8 the app holds"};
+        Check(c, Start(c));
+    }
 }
 
 // The scene file as the app loads it: a copy of the assets with the managers' object changed.

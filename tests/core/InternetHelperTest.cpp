@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "CoreTestSupport.h"
 #include "platform/engine/Log.h"
@@ -105,8 +107,24 @@ TEST(InternetHelper, ProbeWithoutCallbackStillSendsAndLogs) {
     EXPECT_EQ(served.load(), 1);
 }
 
+// Hands transfers on to the real transport and keeps them, so a test can see what one held.
+class RecordingTransport : public web::WebTransport {
+public:
+    explicit RecordingTransport(std::shared_ptr<web::WebTransport> next)
+        : m_next(std::move(next)) {}
+    void Start(std::shared_ptr<web::Transfer> transfer) override {
+        transfers.push_back(transfer);
+        m_next->Start(std::move(transfer));
+    }
+    std::vector<std::shared_ptr<web::Transfer>> transfers;
+
+private:
+    std::shared_ptr<web::WebTransport> m_next;
+};
+
 // A probe answer is logged whole while it is short, as always; a long one by its start, cut
-// between characters, and its length, so neither the log nor memory grows with it.
+// between characters, and its length. However long it is, or however well packed, the probe
+// holds no more than its kept start, and the answer still means a connection.
 TEST(InternetHelper, ALongAnswerIsLoggedByItsStartAndItsLength) {
     const std::size_t n = InternetHelper::kLoggedBodyBytes;
     const std::string twoByte = "\xc3\xa9";  // é
@@ -114,17 +132,23 @@ TEST(InternetHelper, ALongAnswerIsLoggedByItsStartAndItsLength) {
         const char* name;
         std::string body;
         std::string logged;
+        const char* headers = "";
     } cases[] = {
         {"at the limit", std::string(n, 'a'), std::string(n, 'a')},
         {"one byte over", std::string(n + 1, 'b'), std::string(n, 'b') + "... (4097 bytes)"},
         {"a character across the cut", std::string(n - 1, 'c') + twoByte + "tail",
          std::string(n - 1, 'c') + "... (4101 bytes)"},
         {"8 MiB", std::string(8u << 20, 'd'), std::string(n, 'd') + "... (8388608 bytes)"},
+        {"64 MiB of gzip in 64 KiB", webtest::GzipOfZeros(64u << 20),
+         std::string(n, '\0') + "... (67108864 bytes)", "Content-Encoding: gzip\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppFixture app;
-        webtest::LoopbackServer server([&](webtest::Exchange& e) { e.Reply(200, c.body); });
+        auto recorder = std::make_shared<RecordingTransport>(web::GetTransport());
+        web::SetTransport(recorder);
+        webtest::LoopbackServer server(
+            [&](webtest::Exchange& e) { e.Reply(200, c.body, c.headers); });
         app.Scene().SetOverrides(
             {{"", "InternetHelper", "probeHost", "127.0.0.1:" + std::to_string(server.Port())}});
         engine::ScopedLogCapture log;
@@ -139,6 +163,9 @@ TEST(InternetHelper, ALongAnswerIsLoggedByItsStartAndItsLength) {
         EXPECT_TRUE(text == expected)
             << text.size() << " bytes, ending "
             << text.substr(text.size() - std::min<size_t>(40, text.size()));
+        ASSERT_EQ(recorder->transfers.size(), 1u);
+        EXPECT_LE(recorder->transfers[0]->Outcome().body.capacity(),
+                  InternetHelper::kKeptBodyBytes);
     }
 }
 

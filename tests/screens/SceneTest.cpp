@@ -253,7 +253,7 @@ TEST(AppTexts, ThePolicyNamesBothNetworksAndAFailureAdvisesItsLikelyCause) {
         const char* reinstall;
     } cases[] = {{"English", "primary advertising network", "secondary advertising network",
                   "likely cause", "reinstall"},
-                 {"Russian", "основной рекламной сети", "запасной рекламной сети", "Скорее всего",
+                 {"Russian", "основной рекламной сети", "запасной рекламной сети", "Вероятно",
                   "переустанов"}};
     for (const Case& c : cases) {
         for (const char* phrase : {"policy_text", "policy_links"}) {

@@ -56,7 +56,7 @@ TEST_F(LinkHandlers, LinkCheckerOpensOneAddressForEveryLink) {
     } cases[] = {
         {"a link", kSite, {"team@example.com"}},
         {"another link, the same address", kOther, {"team@example.com"}},
-        {"the id email: the mail form", kEmail, {"mailto:team@example.com?subject:&body:"}},
+        {"the id email: the mail form", kEmail, {"mailto:team@example.com?subject=&body="}},
         {"ids are case-sensitive", kEmailCapital, {"team@example.com"}},
         {"no link", kPlain, {}},
     };
@@ -76,7 +76,7 @@ TEST_F(LinkHandlers, MultipleLinkCheckerOpensTheFirstEntryOfTheLinksId) {
         Urls opened;
     } cases[] = {
         {"two entries for one id: the first", kSite, {"https://first.example"}},
-        {"an Email entry: the mail form", kOther, {"mailto:other@example.com?subject:&body:"}},
+        {"an Email entry: the mail form", kOther, {"mailto:other@example.com?subject=&body="}},
         {"the type decides, not the id", kEmail, {"https://not-mail.example"}},
         {"an id differing in case has no entry", kEmailCapital, {}},
         {"no link", kPlain, {}},

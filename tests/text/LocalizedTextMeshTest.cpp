@@ -176,3 +176,33 @@ TEST_F(Localized, ATemplateThatCantBeFilledIsShownAsWritten) {
 }
 
 }  // namespace
+
+// A label whose scene gives it no text of its own shows a missing phrase's key, and each
+// language's gap is warned about once however often the label refreshes.
+TEST_F(Localized, APhraseMissingWithNoSceneTextShowsItsKeyAndWarnsOncePerLanguage) {
+    engine::ScopedLogCapture log;
+    LoadLabels({
+        {"Mesh", R"({"type": "TextMeshLabel"}, {"type": "LocalizedTextMesh", "phrase": "nope"})"},
+        {"Rich", R"({"type": "RichText"}, {"type": "LocalizedText", "phrase": "nope"})"},
+        {"Half",
+         R"({"type": "TextMeshLabel"}, {"type": "LocalizedTextMesh", "phrase": "english_only"})"},
+    });
+    EXPECT_EQ(Shown("Mesh"), "nope");
+    EXPECT_EQ(Shown("Rich"), "nope");
+    EXPECT_EQ(Shown("Half"), "Only English");
+    for (const char* language : {"Russian", "English", "Russian", "English"})
+        Localization::SetCurrentLanguage(language);
+    Mesh("Mesh").Reapply();
+    EXPECT_EQ(Shown("Half"), "Only English");
+    std::vector<std::string> warnings;
+    for (const auto& line : log->Lines())
+        if (line.level == engine::LogLevel::Warning)
+            warnings.push_back(line.text);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "Phrase 'nope' has no English translation: 'UI/Mesh' shows its key",
+                  "Phrase 'nope' has no Russian translation: 'UI/Mesh' shows its key",
+                  "Phrase 'english_only' has no Russian translation: 'UI/Half' shows its key",
+              }))
+        << testing::PrintToString(warnings);
+}

@@ -257,7 +257,7 @@ TEST(HrefOpener, OpensOnlyWebAndMailAddressesAndLogsTheRest) {
         {"https://example.com/a?b=1", true},
         {"http://example.com", true},
         {"HTTPS://EXAMPLE.COM", true},
-        {"mailto:me@example.com?subject:&body:", true},
+        {"mailto:me@example.com?subject=&body=", true},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"-help", false},

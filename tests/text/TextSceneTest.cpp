@@ -100,7 +100,7 @@ TEST_F(TextScene, ThePolicyOpensItsPageAndTheMailComposerInBothLanguages) {
         runtime->RunLayout();  // the fitter makes room for the whole text
         EXPECT_EQ(TapPolicyLink("site"), Urls{"https://glimmer-caves.example/privacy"});
         EXPECT_EQ(TapPolicyLink("mail"),
-                  Urls{"mailto:privacy@glimmer-caves.example?subject:&body:"});
+                  Urls{"mailto:privacy@glimmer-caves.example?subject=&body="});
     }
 }
 

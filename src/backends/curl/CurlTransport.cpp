@@ -39,13 +39,12 @@ struct Job {
     std::shared_ptr<Transfer> transfer;
     CURL* easy = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    std::vector<std::uint8_t> body;
+    BodyBuffer body{0};
     std::string statusLine;  // of the latest response, for protocol error text
     bool encoded = false;    // Content-Length then counts encoded bytes, not the body we keep
     bool bodyStarted = false;
     bool tooLarge = false;
     bool sinkFailed = false;
-    std::size_t received = 0;  // of the body, whether kept here or in the sink
     // The stall clock runs only once connected; reaching the server is the connect timeout's job.
     bool connected = false;
     Clock::time_point started = Clock::now();
@@ -104,45 +103,40 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     Job& job = *static_cast<Job*>(user);
     const std::size_t bytes = size * count;
+    // What curl hands over here is already decoded, so the limit holds however well it packed.
     const std::size_t limit = job.transfer->Limits().maxBodyBytes;
     BodySink* sink = job.transfer->Sink();
     job.lastActivity = Clock::now();
     if (!job.bodyStarted) {
         job.bodyStarted = true;
-        job.body.clear();
-        if (sink && job.received > 0 && !sink->Restart()) {
+        if (sink && job.body.Offered() > 0 && !sink->Restart()) {
             job.sinkFailed = true;
             return CURL_WRITEFUNC_ERROR;
         }
-        job.received = 0;
+        job.body.Clear();
         curl_off_t length = -1;
-        if (curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        // An encoded body's declared length says nothing of its decoded one.
+        if (!job.encoded &&
+            curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
             length >= 0) {
             const auto expected = static_cast<std::uint64_t>(length);
-            if (!job.encoded && expected > limit) {
+            if (expected > limit) {
                 job.tooLarge = true;
                 return CURL_WRITEFUNC_ERROR;
             }
-            if (!sink) {
-                job.body.reserve(
-                    static_cast<std::size_t>(std::min<std::uint64_t>(expected, limit)));
-                AdviseHugePages(job.body);
-            }
+            job.body.Expect(expected);
         }
     }
-    if (bytes > limit - job.received) {
+    if (bytes > limit - job.body.Offered()) {
         job.tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
     }
-    if (sink) {
-        if (!sink->Write({reinterpret_cast<const std::uint8_t*>(data), bytes})) {
-            job.sinkFailed = true;
-            return CURL_WRITEFUNC_ERROR;
-        }
-    } else {
-        job.body.insert(job.body.end(), data, data + bytes);
+    if (sink && !sink->Write({reinterpret_cast<const std::uint8_t*>(data), bytes})) {
+        job.sinkFailed = true;
+        return CURL_WRITEFUNC_ERROR;
     }
-    job.received += bytes;
+    // With a sink this keeps nothing, and only counts.
+    job.body.Append(reinterpret_cast<const std::uint8_t*>(data), bytes);
     return bytes;
 }
 
@@ -289,6 +283,7 @@ struct CurlTransport::Worker {
     void Add(std::shared_ptr<Transfer> transfer) {
         auto job = std::make_unique<Job>();
         job->transfer = std::move(transfer);
+        job->body = BodyBuffer(job->transfer->Sink() ? 0 : job->transfer->Limits().HeldBodyBytes());
         job->easy = curl_easy_init();
         if (job->easy == nullptr) {
             job->transfer->Finish(Failure("could not create a curl handle"));
@@ -363,7 +358,8 @@ struct CurlTransport::Worker {
         } else {
             outcome.result = WebResult::Success;
         }
-        outcome.body = std::move(job.body);
+        outcome.bodyLength = job.body.Offered();
+        outcome.body = job.body.Take();
         return outcome;
     }
 

@@ -77,12 +77,8 @@ TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk,
 
     // With a sink the body streams through the chunk and is never held whole.
     BodySink* sink = transfer.Sink();
-    std::vector<std::uint8_t> body;
-    if (!sink) {
-        body.reserve(static_cast<std::size_t>(size));
-        AdviseHugePages(body);
-    }
-    std::size_t received = 0;
+    BodyBuffer body(sink ? 0 : transfer.Limits().HeldBodyBytes());
+    body.Expect(size);
     // Through a small buffer that stays in cache: one pass over the body's fresh memory, where
     // reading into a zero-filled body would take two.
     for (;;) {
@@ -97,21 +93,19 @@ TransferOutcome Read(Transfer& transfer, std::span<std::uint8_t> chunk,
         if (n == 0)
             break;
         // A file that grew since it was measured is held to the limit too.
-        if (static_cast<std::size_t>(n) > limit - received)
+        if (static_cast<std::uint64_t>(n) > limit - body.Offered())
             return TooLarge(limit);
         const auto bytes = chunk.first(static_cast<std::size_t>(n));
-        if (sink) {
-            if (!sink->Write(bytes))
-                return Failure(WebResult::DataProcessingError, SinkFailure(*sink));
-        } else {
-            body.insert(body.end(), bytes.begin(), bytes.end());
-        }
-        received += bytes.size();
-        transfer.ReportProgress(received, std::max<std::uint64_t>(size, received));
+        if (sink && !sink->Write(bytes))
+            return Failure(WebResult::DataProcessingError, SinkFailure(*sink));
+        body.Append(bytes.data(), bytes.size());
+        transfer.ReportProgress(body.Offered(), std::max<std::uint64_t>(size, body.Offered()));
         if (afterChunk)
             afterChunk();
     }
-    return {WebResult::Success, {}, 0, std::move(body)};
+    TransferOutcome outcome{WebResult::Success, {}, 0, {}, body.Offered()};
+    outcome.body = body.Take();
+    return outcome;
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "platform/engine/Log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/storage/Files.h"
 
 namespace engine {
 
@@ -72,8 +77,18 @@ void ConsoleLogSink::Write(LogLevel level, std::string_view text) {
     std::fflush(out);
 }
 
-JsonLinesLogSink::JsonLinesLogSink(const std::string& path)
-    : m_file(std::fopen(path.c_str(), "a")) {}
+JsonLinesLogSink::JsonLinesLogSink(const std::string& path) {
+    std::error_code error;
+    const int fd = Files::OpenRegularFileForWriting(path, /*append=*/true, &error);
+    if (fd >= 0)
+        m_file = ::fdopen(fd, "a");
+    if (fd >= 0 && !m_file) {
+        error.assign(errno, std::generic_category());
+        ::close(fd);
+    }
+    if (!m_file)
+        m_openError = error.message();
+}
 
 JsonLinesLogSink::~JsonLinesLogSink() {
     if (m_file)

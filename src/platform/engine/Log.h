@@ -45,15 +45,19 @@ public:
 // loses nothing that was logged.
 class JsonLinesLogSink : public LogSink {
 public:
+    // Appends to `path`, a regular file or none yet; anything else is refused without waiting.
     explicit JsonLinesLogSink(const std::string& path);
     ~JsonLinesLogSink() override;
     bool IsOpen() const { return m_file != nullptr; }
+    // Why the file could not be opened, when it could not.
+    const std::string& OpenError() const { return m_openError; }
     void Write(LogLevel level, std::string_view text) override;
     // The OS error of the first line that could not be written; 0 while every line was.
     int WriteError() const { return m_writeError.load(); }
 
 private:
     std::FILE* m_file = nullptr;
+    std::string m_openError;
     std::atomic<int> m_writeError = 0;
 };
 

@@ -55,6 +55,11 @@ bool Localization::LoadCsv(std::string_view text, std::string_view fileName, std
         error = file + ", row 1: the header needs a phrase column and at least one language";
         return false;
     }
+    if (header.fields.size() - 1 > kMaxLanguages) {
+        error = file + ", row 1: " + std::to_string(header.fields.size() - 1) +
+                " languages, more than the " + std::to_string(kMaxLanguages) + " the app holds";
+        return false;
+    }
     std::vector<std::string> columns(header.fields.begin() + 1, header.fields.end());
     // Counted once, so a wide header costs no more than its own size.
     std::map<std::string_view, int> uses;
@@ -91,6 +96,27 @@ bool Localization::LoadCsv(std::string_view text, std::string_view fileName, std
         }
     }
     State& s = S();
+    const auto newLanguages = static_cast<std::size_t>(
+        std::count_if(columns.begin(), columns.end(),
+                      [](const std::string& language) { return LanguageIndex(language) < 0; }));
+    const std::size_t languages = s.languages.size() + newLanguages;
+    if (languages > kMaxLanguages) {
+        error = file + ", row 1: its languages make " + std::to_string(languages) +
+                " in all the tables, more than the " + std::to_string(kMaxLanguages) +
+                " the app holds";
+        return false;
+    }
+    const auto newPhrases =
+        static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&s](const auto& entry) {
+            return !s.phrases.contains(entry.first);
+        }));
+    const std::size_t cells = languages * (s.phrases.size() + newPhrases);
+    if (cells > kMaxCells) {
+        error = file + ": its phrases and languages make " + std::to_string(cells) +
+                " cells in all the tables, more than the " + std::to_string(kMaxCells) +
+                " the app holds";
+        return false;
+    }
     std::map<std::string, int, std::less<>> known;
     for (size_t i = 0; i < s.languages.size(); ++i)
         known.emplace(s.languages[i], static_cast<int>(i));

@@ -28,9 +28,16 @@ public:
     static constexpr std::string_view kPrefsKey = "Language";
     // Our table is tens of kilobytes; laid out, each byte of a cell costs a few hundred in meshes.
     static constexpr std::size_t kMaxFileBytes = 1u << 20;
+    // Every language adds a cell to every phrase of every table, so the file limit alone lets a
+    // few wide headers cost gigabytes. The app shows two languages; eight leave room for more
+    // translations of a showcase. The cells of all tables together are held to what eight
+    // languages of 8192 phrases need (ours: 2 of 263).
+    static constexpr std::size_t kMaxLanguages = 8;
+    static constexpr std::size_t kMaxCells = kMaxLanguages * 8192;
 
     // Adds every .csv file of the folder, in name order. On a bad file (or one over
-    // kMaxFileBytes, which is not read) it names the file and the row, and keeps the tables it had.
+    // kMaxFileBytes, which is not read, or one that would pass kMaxLanguages or kMaxCells) it names
+    // the file and the row, and keeps the tables it had.
     static bool LoadFolder(const std::string& folder, std::string& error);
     static bool LoadCsv(std::string_view text, std::string_view fileName, std::string& error);
     static void Clear();

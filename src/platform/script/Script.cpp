@@ -285,7 +285,7 @@ Task ScriptRunner::Execute(std::vector<ScriptLine> lines, bool quitWhenDone) {
                                      : ScriptStep::Failure(line.command + ": never got its turn");
         }
         if (step.kind == ScriptStep::Kind::Fail) {
-            m_exitStatus = 1;
+            m_exitStatus = step.exitStatus;
             m_failure = "script line " + std::to_string(line.number) + ": " + step.message;
             Log::Error(m_failure);
             break;

@@ -45,11 +45,14 @@ struct ScriptStep {
     float seconds = 0;
     int frames = 0;
     std::string message;  // for Fail
+    int exitStatus = 1;   // for Fail: 1 for a failed expectation, 2 for an output not written
 
     static ScriptStep Next() { return {}; }
     static ScriptStep Wait(float s) { return {Kind::WaitSeconds, s, 0, {}}; }
     static ScriptStep Frames(int n) { return {Kind::WaitFrames, 0, n, {}}; }
     static ScriptStep Failure(std::string m) { return {Kind::Fail, 0, 0, std::move(m)}; }
+    // A file the script asked for can't be written: bad data, as the same option's failure is.
+    static ScriptStep OutputFailure(std::string m) { return {Kind::Fail, 0, 0, std::move(m), 2}; }
     static ScriptStep Stop() { return {Kind::Quit, 0, 0, {}}; }
     static ScriptStep NextFrameAgain() { return {Kind::Again, 0, 0, {}}; }
 };

@@ -43,6 +43,11 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // close() can report a deferred write error, so callers that wrote must check it.
     std::error_code Close() {
         int fd = m_fd;
@@ -188,13 +193,45 @@ std::optional<std::vector<std::uint8_t>> Files::ReadAllBytes(const fs::path& pat
     return bytes;
 }
 
+int Files::OpenRegularFileForWriting(const fs::path& path, bool append, std::error_code* error) {
+    // Checked before the open, so a device is never opened (some act on it), and again after
+    // it, on what was opened: the path may have changed in between. Non-blocking, so that a FIFO
+    // swapped in meanwhile fails (no reader) or opens at once (a reader) instead of waiting.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        Fail(error, NotRegularFile());
+        return -1;
+    }
+    FileDescriptor fd(OpenRetrying(
+        path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | (append ? O_APPEND : 0), 0666));
+    if (!fd.IsOpen()) {
+        Fail(error, errno == ENXIO || errno == EISDIR ? NotRegularFile() : LastError());
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd.Get(), &opened) != 0) {
+        Fail(error, LastError());
+        return -1;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        Fail(error, NotRegularFile());
+        return -1;
+    }
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        Fail(error, LastError());
+        return -1;
+    }
+    return fd.Release();
+}
+
 bool Files::WriteAllBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes,
                           std::error_code* error) {
-    FileDescriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    FileDescriptor fd(OpenRegularFileForWriting(path, /*append=*/false, error));
     if (!fd.IsOpen())
-        return Fail(error, LastError());
+        return false;
     // Once truncated the file holds neither the old content nor the new: no part of it stays to be
-    // taken for the whole. Only a regular file: a device such as /dev/full is never removed.
+    // taken for the whole. Checked again here: a slip above must never remove a device.
     struct stat opened {};
     const bool regular = ::fstat(fd.Get(), &opened) == 0 && S_ISREG(opened.st_mode);
     auto removeHalfWritten = [&](std::error_code ec) {
@@ -202,6 +239,8 @@ bool Files::WriteAllBytes(const fs::path& path, const std::vector<std::uint8_t>&
             ::unlink(path.c_str());
         return Fail(error, ec);
     };
+    if (::ftruncate(fd.Get(), 0) != 0)
+        return removeHalfWritten(LastError());
     if (auto ec = WriteFully(fd.Get(), bytes))
         return removeHalfWritten(ec);
     if (auto ec = fd.Close())

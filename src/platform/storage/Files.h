@@ -40,7 +40,15 @@ public:
     // The error of a read refused because the path is not a regular file or folder.
     static std::error_code NotRegularFile();
 
-    // Replaces the file in place; the parent folder must exist. A failed write removes the regular
+    // Opens `path` for writing as a regular file, creating it if missing (mode 0666 less the
+    // umask), without truncating it. Anything else there (a FIFO, a device, a folder, or a link to
+    // one) is refused at once with NotRegularFile(): opening a FIFO would wait for a reader for
+    // good. Returns the descriptor, or -1 with `error` set.
+    static int OpenRegularFileForWriting(const std::filesystem::path& path, bool append,
+                                         std::error_code* error = nullptr);
+
+    // Replaces the file in place; the parent folder must exist, and the path must be a regular
+    // file or nothing (as OpenRegularFileForWriting). A failed write removes the regular
     // file it had truncated; a file it can't open stays as it was. A crash can leave it half
     // written.
     static bool WriteAllBytes(const std::filesystem::path& path,

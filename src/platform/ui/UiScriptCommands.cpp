@@ -135,7 +135,7 @@ bool Register() {
             return engine::ScriptStep::Failure("screenshot: this run has no UI");
         std::string error;
         if (!runtime->Screenshot(line.rest, error))
-            return engine::ScriptStep::Failure(error);
+            return engine::ScriptStep::OutputFailure(error);
         return engine::ScriptStep::Next();
     });
     return true;

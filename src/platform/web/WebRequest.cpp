@@ -61,6 +61,8 @@ void Transfer::Finish(TransferOutcome outcome) {
     if (m_finishing.exchange(true, std::memory_order_acq_rel)) {
         return;
     }
+    // A transport that keeps every byte need not count them apart.
+    outcome.bodyLength = std::max<std::uint64_t>(outcome.bodyLength, outcome.body.size());
     if (m_sink && !outcome.body.empty()) {
         if (!m_sink->Write(outcome.body)) {
             outcome.result = WebResult::DataProcessingError;
@@ -119,6 +121,7 @@ void WebRequest::SendWebRequest() {
     WebLimits limits = GetLimits();
     limits.totalTimeoutSeconds = Tighter(limits.totalTimeoutSeconds, m_timeoutSeconds);
     limits.maxBodyBytes = Tighter(limits.maxBodyBytes, m_maxBodyBytes);
+    limits.keptBodyBytes = Tighter(limits.keptBodyBytes, m_keptBodyBytes);
     m_transfer = std::make_shared<Transfer>(m_url, limits, m_sink);
     if (auto transport = GetTransport()) {
         transport->Start(m_transfer);
@@ -155,6 +158,11 @@ const std::vector<std::uint8_t>& WebRequest::Bytes() const {
     static const std::vector<std::uint8_t> kEmpty;
     const TransferOutcome* outcome = Done();
     return outcome ? outcome->body : kEmpty;
+}
+
+std::uint64_t WebRequest::BodyLength() const {
+    const TransferOutcome* outcome = Done();
+    return outcome ? outcome->bodyLength : 0;
 }
 
 float WebRequest::DownloadProgress() const {

@@ -32,13 +32,22 @@ struct WebLimits {
     std::size_t maxBodyBytes = 512u << 20;
     // Longest a request may take from start to end, however steadily its bytes arrive.
     double totalTimeoutSeconds = 0;
+    // Zero keeps the whole body; otherwise only its first bytes are kept and the rest is read,
+    // counted against maxBodyBytes and dropped.
+    std::size_t keptBodyBytes = 0;
+
+    // The most of a body a transfer holds in memory.
+    std::size_t HeldBodyBytes() const {
+        return keptBodyBytes > 0 && keptBodyBytes < maxBodyBytes ? keptBodyBytes : maxBodyBytes;
+    }
 };
 
 struct TransferOutcome {
     WebResult result = WebResult::ConnectionError;
     std::string error;
     long responseCode = 0;
-    std::vector<std::uint8_t> body;
+    std::vector<std::uint8_t> body;  // at most the limits' HeldBodyBytes()
+    std::uint64_t bodyLength = 0;    // of the whole decoded body, also the bytes not kept
 };
 
 // The state of one sent request, shared by the request (main thread) and a transport (its own
@@ -107,6 +116,8 @@ public:
     // before sending.
     void SetTimeout(double seconds) { m_timeoutSeconds = seconds; }
     void SetMaxBodyBytes(std::size_t bytes) { m_maxBodyBytes = bytes; }
+    // Keeps only the body's first `bytes`; the request still reads, counts and limits the rest.
+    void SetKeptBodyBytes(std::size_t bytes) { m_keptBodyBytes = bytes; }
     // The body goes to `sink` as it arrives, and Bytes() stays empty; a failing sink ends the
     // request as a data-processing error. Set it before sending.
     void SetBodySink(std::shared_ptr<BodySink> sink) { m_sink = std::move(sink); }
@@ -120,6 +131,7 @@ public:
     long ResponseCode() const;  // 0 until done, and for file:// reads
     std::string Text() const;
     const std::vector<std::uint8_t>& Bytes() const;  // empty until done
+    std::uint64_t BodyLength() const;                // of the whole body, kept or not; 0 until done
     float DownloadProgress() const;                  // 1 once done
     const std::string& Url() const { return m_url; }
 
@@ -134,6 +146,7 @@ private:
     const std::string m_url;
     double m_timeoutSeconds = 0;
     std::size_t m_maxBodyBytes = 0;
+    std::size_t m_keptBodyBytes = 0;
     std::shared_ptr<BodySink> m_sink;
     std::shared_ptr<Transfer> m_transfer;
 };

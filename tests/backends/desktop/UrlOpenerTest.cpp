@@ -71,7 +71,7 @@ TEST_F(UrlOpener, TheAddressIsOneArgumentAsWritten) {
     const std::string pwned = (dir / "pwned").string();
     const std::string cases[] = {
         "https://example.com/page?a=1&b=2#top",
-        "mailto:someone@example.com?subject:&body:",
+        "mailto:someone@example.com?subject=&body=",
         "https://example.com/$(touch " + pwned + ")`touch " + pwned + "`;touch " + pwned,
         "two words 'quoted' \"double\"\nnext line | > " + pwned,
         "-not-an-option",

@@ -230,3 +230,73 @@ TEST(LanguageOfLocale, RussianForRuLocalesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table with the languages `first`..`first + count - 1` (named L<n>) and the phrases
+// p<from>..p<from + phrases - 1>, every cell filled.
+std::string WideTable(int first, int count, int from, int phrases) {
+    std::string text = "key";
+    for (int l = first; l < first + count; ++l)
+        text += ",L" + std::to_string(l);
+    text += "\n";
+    for (int p = from; p < from + phrases; ++p) {
+        text += "p" + std::to_string(p);
+        for (int l = 0; l < count; ++l)
+            text += ",x";
+        text += "\n";
+    }
+    return text;
+}
+
+// Each language adds a cell to every phrase of every table, so the bounds hold for all the tables
+// together: at a bound the tables load, one past it the table that passes it is refused, named,
+// and nothing of it is kept.
+TEST(TableLimits, LanguagesAndCellsAreBoundedOverAllTables) {
+    constexpr int kLanguages = static_cast<int>(Localization::kMaxLanguages);
+    constexpr int kPhrases =
+        static_cast<int>(Localization::kMaxCells / Localization::kMaxLanguages);
+    const struct {
+        const char* name;
+        std::string first;  // loaded first, must load
+        std::string second;
+        std::string error;  // empty: the second loads
+    } cases[] = {
+        {"as many languages as the bound", WideTable(0, 1, 0, 1),
+         WideTable(1, kLanguages - 1, 0, 1), ""},
+        {"one language too many in one table", WideTable(0, 1, 0, 1),
+         WideTable(1, kLanguages + 1, 0, 1),
+         "b.csv, row 1: 9 languages, more than the 8 the app holds"},
+        {"one language too many over two tables", WideTable(0, 5, 0, 1), WideTable(5, 4, 0, 1),
+         "b.csv, row 1: its languages make 9 in all the tables, more than the 8 the app holds"},
+        {"known languages count once", WideTable(0, kLanguages, 0, 1),
+         WideTable(0, kLanguages, 1, 1), ""},
+        {"as many cells as the bound", WideTable(0, 2, 0, kPhrases),
+         WideTable(2, kLanguages - 2, 0, kPhrases), ""},
+        {"one phrase too many", WideTable(0, 2, 0, kPhrases),
+         WideTable(2, kLanguages - 2, 1, kPhrases),
+         "b.csv: its phrases and languages make 65544 cells in all the tables, more than the "
+         "65536 the app holds"},
+        {"a new language over phrases already there", WideTable(0, kLanguages - 1, 0, kPhrases + 1),
+         WideTable(kLanguages - 1, 1, 0, 1),
+         "b.csv: its phrases and languages make 65544 cells in all the tables, more than the "
+         "65536 the app holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Localization::Clear();
+        std::string error;
+        ASSERT_TRUE(Localization::LoadCsv(c.first, "a.csv", error)) << error;
+        const std::vector<std::string> before = Localization::Languages();
+        EXPECT_EQ(Localization::LoadCsv(c.second, "b.csv", error), c.error.empty()) << error;
+        if (c.error.empty())
+            continue;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(Localization::Languages(), before);
+        EXPECT_FALSE(Localization::GetTranslation("p" + std::to_string(kPhrases),
+                                                  "L" + std::to_string(kLanguages - 1)));
+    }
+    Localization::Clear();
+}
+
+}  // namespace

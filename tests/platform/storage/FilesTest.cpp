@@ -1,5 +1,6 @@
 #include "platform/storage/Files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -228,6 +230,7 @@ TEST(FilesInPlaceFailureDeathTest, AFailedWriteRemovesOnlyTheFileItTruncated) {
 
     std::error_code error;
     EXPECT_FALSE(Files::WriteAllBytes("/dev/full", Pattern(16, 2), &error));
+    EXPECT_EQ(error, Files::NotRegularFile());
     EXPECT_TRUE(fs::exists("/dev/full"));
 
     // A program being run can't be opened for writing, by root either.
@@ -273,6 +276,72 @@ TEST(FilesAtomicFailureTest, KilledWriterLeavesOldOrNewContentInFull) {
         ASSERT_TRUE(*content == versions[0] || *content == versions[1])
             << "round " << round << ": " << content->size() << " bytes of mixed content";
     }
+}
+
+// An output path (a screenshot, a log) is written only as a regular file. Opening a FIFO for
+// writing waits for a reader for good, and one with a reader, or a device, would take the bytes
+// as if written: each is refused at once, and nothing reaches it.
+TEST(FilesTest, OnlyARegularFileIsOpenedForWritingAndNothingElseIsWaitedFor) {
+    TempDir dir;
+    // Their own helper stays out of the way: it opens them as a writer after a while.
+    storage_test::Fifo lonely(dir / "lonely-fifo", std::chrono::minutes(5));
+    storage_test::Fifo read(dir / "read-fifo", std::chrono::minutes(5));
+    ASSERT_TRUE(lonely.Made() && read.Made());
+    const int reader = ::open(read.Path().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(lonely.Path(), dir / "link-to-fifo");
+    // Should an open wait, a reader comes after a while and lets it go, so the test fails
+    // instead of hanging.
+    std::atomic<bool> done = false;
+    std::thread rescue([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        while (!done) {
+            const int late = ::open(lonely.Path().c_str(), O_RDONLY | O_NONBLOCK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (late >= 0)
+                ::close(late);
+        }
+    });
+    const struct {
+        const char* name;
+        fs::path path;
+    } cases[] = {
+        {"a FIFO without a reader", lonely.Path()},
+        {"a FIFO with a reader", read.Path()},
+        {"a link to a FIFO", dir / "link-to-fifo"},
+        {"a device that takes anything", "/dev/null"},
+        {"a folder", dir / "folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool append : {false, true}) {
+            const auto start = std::chrono::steady_clock::now();
+            std::error_code error;
+            const int fd = Files::OpenRegularFileForWriting(c.path, append, &error);
+            if (fd >= 0)
+                ::close(fd);
+            EXPECT_LT(fd, 0);
+            EXPECT_EQ(error, Files::NotRegularFile()) << error.message();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        }
+        std::error_code error;
+        EXPECT_FALSE(Files::WriteAllBytes(c.path, Pattern(16, 4), &error));
+        EXPECT_EQ(error, Files::NotRegularFile()) << error.message();
+        EXPECT_TRUE(fs::exists(c.path)) << "what was there stays";
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the FIFO's reader got nothing";
+    done = true;
+    rescue.join();
+    ::close(reader);
+
+    // A link to a regular file is written through, as before.
+    WriteText(dir / "real", "old");
+    fs::create_symlink(dir / "real", dir / "link-to-file");
+    EXPECT_TRUE(Files::WriteAllBytes(dir / "link-to-file", ToBytes("new")));
+    EXPECT_EQ(ReadText(dir / "real"), "new");
 }
 
 }  // namespace

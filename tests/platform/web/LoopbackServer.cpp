@@ -5,9 +5,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 namespace webtest {
 
@@ -194,6 +197,33 @@ void LoopbackServer::Serve(int socket) {
     }
     shutdown(socket, SHUT_RDWR);
     close(socket);
+}
+
+std::string GzipOfZeros(std::size_t bytes) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    const std::vector<Bytef> zeros(1u << 20);
+    std::vector<Bytef> piece(1u << 16);
+    std::string out;
+    std::size_t left = bytes;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t now = std::min(left, zeros.size());
+        left -= now;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = const_cast<Bytef*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(now);
+        do {
+            stream.next_out = piece.data();
+            stream.avail_out = static_cast<uInt>(piece.size());
+            deflate(&stream, flush);
+            out.append(reinterpret_cast<const char*>(piece.data()),
+                       piece.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
 }
 
 }  // namespace webtest

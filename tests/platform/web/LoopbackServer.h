@@ -66,6 +66,10 @@ private:
     std::string m_target;
 };
 
+// `bytes` zero bytes deflated into one gzip member, about a thousandth of their size: what a
+// hostile server sends to make a client inflate far more than it downloads.
+std::string GzipOfZeros(std::size_t bytes);
+
 // A port on 127.0.0.1 that is bound for the holder's lifetime and never listened on: a connection
 // to it is refused, and no other program can take the port meanwhile.
 class ClosedPort {

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -466,6 +468,75 @@ TEST_F(WebRequestTest, DeclaredOversizeFailsWithoutWaitingForTheBody) {
     auto request = Fetch(server.Url("/"));
     EXPECT_EQ(request->Result(), WebResult::DataProcessingError);
     EXPECT_EQ(request->Error(), "body exceeds 1000 bytes");
+}
+
+// A request that keeps only its body's start holds no more than that, however long, chunked or
+// well packed the body is, and still learns its whole length; the body limit counts every
+// decoded byte, kept or not.
+TEST_F(WebRequestTest, AKeptStartCostsOnlyItselfAndTheLimitCountsDecodedBytes) {
+    constexpr std::size_t kKept = 64 * 1024;
+    std::string pattern(1u << 20, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>('a' + i % 23);
+    const std::string bomb = webtest::GzipOfZeros(64u << 20);
+    ASSERT_LT(bomb.size(), 1u << 20);
+    LoopbackServer server([&](Exchange& exchange) {
+        const std::string& target = exchange.Target();
+        if (target == "/gzip") {
+            exchange.Reply(200, bomb, "Content-Encoding: gzip\r\n");
+        } else if (target == "/chunked") {
+            exchange.Write(Exchange::StatusLine(200) + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+            for (std::size_t at = 0; at < pattern.size(); at += 100'000)
+                exchange.Write(Exchange::Chunk(std::string_view(pattern).substr(at, 100'000)));
+            exchange.Write(Exchange::Chunk(""));
+        } else {
+            exchange.Reply(200, pattern);
+        }
+    });
+    storage_test::TempDir dir;
+    {
+        std::ofstream file(dir / "answer.bin", std::ios::binary);
+        file << pattern;
+    }
+    const struct {
+        const char* name;
+        std::string url;
+        std::size_t limit;
+        WebResult result;
+        std::uint64_t length;
+        char first;
+    } cases[] = {
+        {"plain", server.Url("/plain"), 512u << 20, WebResult::Success, 1u << 20, 'a'},
+        {"chunked", server.Url("/chunked"), 512u << 20, WebResult::Success, 1u << 20, 'a'},
+        {"a file", "file://" + (dir / "answer.bin").string(), 512u << 20, WebResult::Success,
+         1u << 20, 'a'},
+        {"1/1000 gzip", server.Url("/gzip"), 512u << 20, WebResult::Success, 64u << 20, '\0'},
+        {"1/1000 gzip over the limit", server.Url("/gzip"), 8u << 20,
+         WebResult::DataProcessingError, 0, 0},
+        {"plain over the limit", server.Url("/plain"), (1u << 20) - 1,
+         WebResult::DataProcessingError, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLimit(c.limit);
+        auto request = WebRequest::Get(c.url);
+        request->SetKeptBodyBytes(kKept);
+        request->SendWebRequest();
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+        EXPECT_EQ(request->Result(), c.result) << request->Error();
+        EXPECT_EQ(request->BodyLength(), c.length);
+        EXPECT_LE(request->Bytes().capacity(), kKept);
+        if (c.result != WebResult::Success) {
+            EXPECT_EQ(request->Error(), "body exceeds " + std::to_string(c.limit) + " bytes");
+            continue;
+        }
+        ASSERT_EQ(request->Bytes().size(), kKept);
+        EXPECT_EQ(request->Bytes().front(), static_cast<std::uint8_t>(c.first));
+        if (c.first != '\0') {
+            EXPECT_TRUE(
+                std::equal(request->Bytes().begin(), request->Bytes().end(), pattern.begin()));
+        }
+    }
 }
 
 // Keeps what a request hands it, the largest chunk, and fails from a chosen write on.

@@ -1,0 +1,2 @@
+# Run with /function copper/hello
+say A copper golem says hello!
