@@ -306,6 +306,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         ui::FrontendOptions frontendOptions;
         frontendOptions.headless = options.headless;
         frontendOptions.title = run.info.nameEn;
+        if (!run.info.icon.empty())
+            frontendOptions.iconPath = (std::filesystem::path(assetsDir) / run.info.icon).string();
         frontendOptions.width = options.width;
         frontendOptions.height = options.height;
         frontendOptions.dpi = static_cast<float>(options.dpi);

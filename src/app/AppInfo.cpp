@@ -1,5 +1,6 @@
 #include "app/AppInfo.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -60,9 +61,17 @@ std::optional<AppInfo> ReadAppInfo(const fs::path& assetsDir, std::string& error
     const auto& version = doc.contains("version") ? doc["version"] : nlohmann::json();
     info.versionName = textAt(version, "name");
     if (version.is_object() && version.contains("code") && version["code"].is_number_integer() &&
-        version["code"].get<std::int64_t>() > 0 && version["code"].get<std::int64_t>() <= 2100000000)
+        version["code"].get<std::int64_t>() > 0 &&
+        version["code"].get<std::int64_t>() <= 2100000000)
         info.versionCode = version["code"].get<int>();
     info.icon = textAt(doc, "icon");
+    // The icon is a file of the asset folder, never one outside it.
+    const fs::path icon(info.icon);
+    if (icon.is_absolute() ||
+        std::any_of(icon.begin(), icon.end(), [](const fs::path& part) { return part == ".."; })) {
+        error = "'" + path.string() + "': the icon must be a path inside the asset folder";
+        return std::nullopt;
+    }
     if (!IsReverseDns(info.id) || info.nameEn.empty() || info.nameRu.empty() ||
         info.versionName.empty() || info.versionCode == 0) {
         error =

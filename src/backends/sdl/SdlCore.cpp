@@ -4,6 +4,7 @@
 
 #include <SDL_ttf.h>
 
+#include "backends/png/Png.h"
 #include "platform/engine/Log.h"
 
 namespace sdl {
@@ -68,6 +69,24 @@ std::shared_ptr<Core> Core::CreateWindowed(const std::string& title, int width, 
         return nullptr;
     }
     return core;
+}
+
+void Core::SetWindowIcon(const std::string& path) {
+    if (!window)
+        return;
+    png::Picture picture;
+    std::string error;
+    if (!png::Decode(path, {.maxSide = 1024}, picture, error)) {
+        engine::Log::Warning("The window icon '" + path + "' can't be read: " + error);
+        return;
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(picture.rgba.data(), picture.width, picture.height, 32,
+                                           picture.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
 }
 
 std::shared_ptr<Core> Core::CreateHeadless(int width, int height, std::string& error) {

@@ -28,6 +28,8 @@ struct Core {
     static std::shared_ptr<Core> CreateWindowed(const std::string& title, int width, int height,
                                                 bool vsync, std::string& error);
     static std::shared_ptr<Core> CreateHeadless(int width, int height, std::string& error);
+    // The window's icon from a PNG of at most 1024 pixels a side; a warning when it can't be read.
+    void SetWindowIcon(const std::string& path);
 
 private:
     bool m_video = false;

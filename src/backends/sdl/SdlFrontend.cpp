@@ -59,8 +59,11 @@ public:
             return false;
         m_renderer = std::make_unique<SdlRenderer>(core);
         // The window manager may not give the size asked for.
-        if (!o.headless)
+        if (!o.headless) {
             FitScreenToWindow();
+            if (!o.iconPath.empty())
+                core->SetWindowIcon(o.iconPath);
+        }
         m_ui = std::make_unique<ui::UiRuntime>(m_engine, m_renderer.get());
         m_ui->SetPresentChanges(!o.headless);
         m_ui->SetResizeHandler(

@@ -34,6 +34,9 @@ struct FrontendOptions {
     // A window waits for the display's refresh when presenting.
     bool vsync = true;
     std::string title = "addon-showcase";
+    // A PNG for the window's icon; empty keeps the system's. One that can't be read is skipped
+    // with a warning: an icon is no reason to refuse the start.
+    std::string iconPath;
 };
 
 // The desktop's window (or headless surface), pointer input, fonts, images, sound and the
