@@ -43,8 +43,11 @@ UiRuntime::UiRuntime(engine::Engine& engine, render::Renderer* renderer)
             CheckUnchangedDrawList();
             return;
         }
+        // The list is made from the frame as last laid out: an edit made after that pass in the
+        // same frame (an ad's callback runs in a later layout hook) shows only once it is laid
+        // out, so the next frame builds the list again.
         m_listBuilt = true;
-        m_listBuiltAt = changes;
+        m_listBuiltAt = m_laidOutAt;
         BuildDrawList(m_next);
         if (!m_presentRequested && m_next == m_presented)
             return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "UiTestSupport.h"
 #include "platform/tween/PositionTween.h"
@@ -107,6 +108,23 @@ TEST_F(Presenting, OnlyFramesThatChangeWhatIsDrawnArePresented) {
         change.apply();
         EXPECT_EQ(PresentsOver(3), change.presents) << change.what;
     }
+}
+
+// The ad networks' callbacks run in a layout hook after the UI's own pass: what they show (the
+// saving popup after a rewarded ad) is laid out only next frame and must still be presented.
+TEST_F(Presenting, AChangeMadeAfterTheLayoutPassIsPresentedOnceLaidOut) {
+    PresentsOver(2);
+    std::function<void()> pending;
+    const int hook = engine.AddFrameHook(engine::FramePhase::Layout, [&] {
+        if (pending)
+            std::exchange(pending, nullptr)();
+    });
+    pending = [&] { Get<ui::ScreenGroup>("UI/Hidden").SetAlpha(1); };
+    EXPECT_EQ(PresentsOver(3), 1) << "a hidden screen shown by a later hook";
+    pending = [&] { Get<ui::Text>("UI/Menu/Title").SetText("Bye"); };
+    EXPECT_EQ(PresentsOver(3), 1) << "a text set by a later hook";
+    EXPECT_EQ(PresentsOver(5), 0) << "at rest again";
+    engine.RemoveFrameHook(hook);
 }
 
 TEST_F(Presenting, AFrameInWhichNothingChangedLaysNothingOut) {
