@@ -214,7 +214,7 @@ def forms(out):
     expect(out, "format3", [("behavior_packs", BP_UUID, bp3), ("resource_packs", RP_UUID, rp3)])
 
     # Windows' own zip on a Russian system: names in code page 866, no UTF-8 flag.
-    ru = {"manifest.json": manifest("data", BP_UUID, "Светящиеся пещеры"),
+    ru = {"manifest.json": manifest("data", BP_UUID, "Мшистые норы"),
           "functions/свет.mcfunction": b"say \xd1\x81\xd0\xb2\xd0\xb5\xd1\x82\n",
           "Ёлка/ёж.json": b"{}\n"}
     raw_zip(os.path.join(out, "cp866.mcaddon"),
