@@ -133,7 +133,11 @@ void CheckUnpack(const AddonArchive& archive, const fs::path& folder) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::TempFolder folder;
     folder.Empty();
-    g_allowed = fs::weakly_canonical(folder.Path()).lexically_normal();
+    // Watched for this input only: the fuzzer itself writes elsewhere between inputs.
+    struct Watch {
+        explicit Watch(const fs::path& path) { g_allowed = path; }
+        ~Watch() { g_allowed.clear(); }
+    } watch(fs::weakly_canonical(folder.Path()).lexically_normal());
     fuzz::Input input(data, size);
     const bool manifestMode = input.Flag();
     const std::string_view rest = input.Rest();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Builds the tests' own showcase folder from its sources: the config and texts are copied, the
-add-on archive the config names is packed from SOURCE/addon/, and the pictures it names are drawn
-(plain bands of colour, each picture its own, at the sizes the layout draws unsqueezed).
+add-on archive the config names is packed from SOURCE/addon/ (each pack given a drawn
+pack_icon.png), and the pictures it names are drawn (plain bands of colour, each picture its own,
+at the sizes the layout draws sharp and unsqueezed).
 
     python3 scripts/make_showcase_fixture.py SOURCE OUTPUT
 
@@ -18,8 +19,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import pack_addon  # noqa: E402
 
 COVER = (640, 400)
-SCREENSHOT = (640, 360)
-ICON = (128, 128)
+SCREENSHOT = (1024, 576)
+ICON = (512, 512)
 
 
 def png(width, height, top, bottom):
@@ -47,7 +48,12 @@ def main():
     temporary = output.with_name(output.name + ".tmp")
     shutil.rmtree(temporary, ignore_errors=True)
     shutil.copytree(source, temporary, ignore=shutil.ignore_patterns("addon"))
-    pack_addon.pack(source / "addon", temporary / config["addon"]["archive"])
+    packs = temporary / ".packs"
+    shutil.copytree(source / "addon", packs)
+    for index, pack in enumerate(sorted(p for p in packs.iterdir() if p.is_dir())):
+        (pack / "pack_icon.png").write_bytes(png(*ICON, (90, 40 + 60 * index, 30), (30, 90, 40)))
+    pack_addon.pack(packs, temporary / config["addon"]["archive"])
+    shutil.rmtree(packs)
 
     pictures = [(config["cover"], COVER)]
     pictures += [(shot["file"], SCREENSHOT) for shot in config["screenshots"]]
@@ -57,7 +63,7 @@ def main():
         path = temporary / name
         path.parent.mkdir(parents=True, exist_ok=True)
         shade = 40 + 50 * index
-        path.write_bytes(png(*size, (20, shade % 256, 60), (200, 220, (shade * 3) % 256)))
+        path.write_bytes(png(*size, (20, shade % 256, 60), (40, 60, (shade * 3) % 128)))
 
     shutil.rmtree(output, ignore_errors=True)
     temporary.rename(output)

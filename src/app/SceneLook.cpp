@@ -383,6 +383,7 @@ std::vector<TextContrast> MeasureTexts(const ui::UiFrame& frame, const Picture& 
         if (!text || alpha <= 0)
             continue;
         float worst = 100;
+        ui::Color32 worstColor;
         for (const Glyph& g : Glyphs(item, *text)) {
             // Whole pixels inside the glyph's box, on the screen.
             const int px0 = std::max(0, static_cast<int>(std::ceil(g.box.x)));
@@ -399,12 +400,16 @@ std::vector<TextContrast> MeasureTexts(const ui::UiFrame& frame, const Picture& 
                     const Rgb shown{color.r * ta + back.r * (1 - ta),
                                     color.g * ta + back.g * (1 - ta),
                                     color.b * ta + back.b * (1 - ta)};
-                    worst = std::min(worst, Contrast(shown, back));
+                    const float ratio = Contrast(shown, back);
+                    if (ratio < worst) {
+                        worst = ratio;
+                        worstColor = g.color;
+                    }
                 }
             }
         }
         if (worst < 100)
-            found.push_back({text->GetGameObject().Path(), text->GetText(), worst});
+            found.push_back({text->GetGameObject().Path(), text->GetText(), worst, worstColor});
     }
     return found;
 }
@@ -577,12 +582,20 @@ ui::Rect OnScreen(const engine::GameObject& object) {
 
 namespace {
 
+// A label's text on one line of the report: line breaks shown as spaces, long ones cut.
 std::string Quote(const std::string& text, size_t at_most = 40) {
     std::u32string chars = ui::DecodeUtf8(text);
+    std::replace(chars.begin(), chars.end(), U'\n', U' ');
     if (chars.size() <= at_most)
-        return "'" + text + "'";
+        return std::string("'").append(ui::EncodeUtf8(chars)).append("'");
     chars.resize(at_most);
     return std::string("'").append(ui::EncodeUtf8(chars)).append("…'");
+}
+
+std::string Hex(ui::Color32 c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", c.r, c.g, c.b);
+    return buffer;
 }
 
 std::string Ratio(float value) {
@@ -616,9 +629,10 @@ std::vector<LayoutProblem> CheckReadable(SceneLook& look) {
         }
         for (const TextContrast& t : MeasureTexts(look.Frame(), *behind)) {
             if (t.worst < kMinContrast)
-                report(where, t.label + " " + Quote(t.text) + " has contrast " + Ratio(t.worst) +
-                                  ":1 against what lies behind it, under 4.5:1: make the text's "
-                                  "colour or its background's lighter or darker");
+                report(where, t.label + " " + Quote(t.text) + ": its " + Hex(t.worstColor) +
+                                  " text has contrast " + Ratio(t.worst) +
+                                  ":1 against what lies behind it, under 4.5:1: make that colour "
+                                  "or the background lighter or darker");
         }
         for (const TintedContrast& t : MeasureTints(look.Frame())) {
             if (t.ratio < kMinContrast)

@@ -154,6 +154,7 @@ struct TextContrast {
     std::string label;
     std::string text;
     float worst;
+    ui::Color32 worstColor;  // of the glyphs that have it: a link's or a tag's colour shows here
 };
 std::vector<TextContrast> MeasureTexts(const ui::UiFrame& frame, const Picture& behind);
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/PublishShots.h"
@@ -40,14 +42,15 @@ TEST(PublishShots, EachLanguageAndSizeGetsTheFourMainScreensEachDrawnAsItself) {
         "ru/600x480/03-screenshots.png", "ru/600x480/04-manual.png"};
     EXPECT_EQ(names, expected);
 
-    std::set<std::vector<std::uint8_t>> pictures;
+    std::set<std::size_t> pictures;  // by a hash of their pixels
     for (size_t i = 0; i < written.size(); ++i) {
         png::Picture picture;
         ASSERT_TRUE(png::Decode(written[i].string(), {}, picture, error)) << error;
         const bool tall = names[i].find("360x640") != std::string::npos;
         EXPECT_EQ(picture.width, tall ? 360 : 600) << names[i];
         EXPECT_EQ(picture.height, tall ? 640 : 480) << names[i];
-        pictures.insert(picture.rgba);
+        pictures.insert(std::hash<std::string_view>{}(std::string_view(
+            reinterpret_cast<const char*>(picture.rgba.data()), picture.rgba.size())));
     }
     // No screen is another's picture, and the languages differ on every one.
     EXPECT_EQ(pictures.size(), written.size());

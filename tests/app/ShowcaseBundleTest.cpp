@@ -84,7 +84,9 @@ TEST_F(ShowcaseBundle, FillsTheTemplateFromTheShowcase) {
     const json* content = FindObject(scene["objects"], "Content");
     ASSERT_TRUE(content);
     const json& slots = (*content)["children"];
-    ASSERT_EQ(slots.size(), 4u);
+    const std::size_t shots = m_showcase.config.screenshots.size();
+    ASSERT_GE(shots, 2u);
+    ASSERT_EQ(slots.size(), 2 * shots);
     EXPECT_EQ(slots[0]["name"], "Shot1");
     EXPECT_EQ(slots[3]["name"], "Caption2");
     EXPECT_EQ(slots[2]["components"][0]["sprite"], "images/screenshot_2.png");
@@ -92,14 +94,14 @@ TEST_F(ShowcaseBundle, FillsTheTemplateFromTheShowcase) {
     const float pitch = slots[2]["rect"]["anchoredPosition"][1].get<float>() -
                         slots[0]["rect"]["anchoredPosition"][1].get<float>();
     EXPECT_LT(pitch, -500);  // a picture and its caption fit between two slots
-    const float captionBottom = -slots[3]["rect"]["anchoredPosition"][1].get<float>() +
-                                slots[3]["rect"]["sizeDelta"][1].get<float>();
+    const float captionBottom = -slots.back()["rect"]["anchoredPosition"][1].get<float>() +
+                                slots.back()["rect"]["sizeDelta"][1].get<float>();
     const float height = (*content)["rect"]["sizeDelta"][1].get<float>();
     EXPECT_GT(height, captionBottom);
     EXPECT_LT(height, captionBottom + 60);
-    for (int i : {1, 2})
+    for (std::size_t i = 1; i <= shots; ++i)
         EXPECT_TRUE(fs::is_regular_file(out / ("images/screenshot_" + std::to_string(i) + ".png")));
-    EXPECT_FALSE(fs::exists(out / "images/screenshot_3.png"));
+    EXPECT_FALSE(fs::exists(out / ("images/screenshot_" + std::to_string(shots + 1) + ".png")));
 
     // No role and no placeholder is left; the showcase's colours and keys are in.
     std::vector<std::string> strings;
@@ -114,7 +116,7 @@ TEST_F(ShowcaseBundle, FillsTheTemplateFromTheShowcase) {
         << "the button role's #2e6b4a";
     for (const char* value :
          {"mossy-banner-key", "\"4242\"", "mossy-burrows.mcaddon",
-          "https://keys.mossy-burrows.example/keys.json", "privacy@mossy-burrows.example"})
+          "https://keys.mossy-burrows.invalid/keys.json", "privacy@mossy-burrows.example"})
         EXPECT_NE(text.find(value), std::string::npos) << value;
 
     // The phrases: generic ones filled in, the showcase's own, the add-on's facts read from it.

@@ -1,10 +1,29 @@
 #!/usr/bin/env bash
 # Installs with a connection and both networks filled: the offer comes, Yes plays the rewarded ad,
 # and the add-on is installed in both modes (the manual one ends in the result popup). A viewer
-# who closes the ad before its reward gets the install all the same.
+# who closes the ad before its reward gets the install all the same. Runs the app made from the
+# tests' own showcase, ADDON_TEST_SHOWCASE (ctest sets it).
 set -euo pipefail
 app="$1"
 source "$2/tests/e2e/net_lib.bash"
+showcase="${ADDON_TEST_SHOWCASE:?the tests\' showcase folder}"
+# The file the app copies and the name it saves it under: the archive's, and the title the
+# config gives or else the behaviour pack's own name.
+saved=$(python3 - "$showcase" <<'PY'
+import json, os, re, sys, zipfile
+folder = sys.argv[1]
+config = json.load(open(os.path.join(folder, "showcase.json"), encoding="utf-8"))
+title = config["addon"].get("title", {}).get("en", "")
+with zipfile.ZipFile(os.path.join(folder, config["addon"]["archive"])) as z:
+    for name in z.namelist():
+        if title or not name.endswith("/manifest.json") or name.count("/") != 1:
+            continue
+        if json.loads(z.read(name))["modules"][0]["type"] in ("data", "script"):
+            lang = z.read(name.replace("manifest.json", "texts/en_US.lang")).decode("utf-8")
+            title = re.search(r"^pack\.name=(.*?)\r?$", lang, re.M)[1]
+print(os.path.basename(config["addon"]["archive"]), title)
+PY
+)
 work=$(mktemp -d)
 site_pid=""
 trap 'stop_helper "$site_pid"; rm -rf "$work"' EXIT
@@ -42,7 +61,7 @@ expect-visible @WindowsManager.watchAdPopup
 tap @WatchAdPopup.OnYesButtonClick
 wait 2.2
 expect-log SRAC
-expect-log AMFA -> glimmer-caves.mcaddon Glimmer Caves
+expect-log AMFA -> $saved
 wait 1
 expect-visible @WindowsManager.savingResult
 expect-hidden @WindowsManager.savingScreen
@@ -51,7 +70,7 @@ SCRIPT
     "$app" --headless --fixed-step 0.02 --data-dir "$dir/data" --minecraft-dir "$dir/minecraft" \
         --set "InternetHelper.probeHost=127.0.0.1:$port" \
         --ads "primary=fill,secondary=fill,latency=0.5,show-time=1,viewer=$viewer" \
-        --script "$dir/script" --log-file "$dir/log.jsonl"
+        --script "$dir/script" --log-file "$dir/log.jsonl" --showcase "$showcase"
     python3 - "$dir/log.jsonl" "$outcome" <<'PY'
 import json, sys
 texts = [json.loads(line)["text"] for line in open(sys.argv[1], encoding="utf-8")]

@@ -4,12 +4,16 @@
 # imports its packs; Install manually applies it and the result popup follows, the packs
 # replacing the ones the first install left (the game knows packs by their uuid); without the
 # game Install shows the install-Minecraft popup and Install manually ends in the plugin's error.
+# Runs the app made from the tests' own showcase, ADDON_TEST_SHOWCASE (ctest sets it).
 # Usage: install.sh BINARY SOURCE_DIR [APP ARGUMENTS...], e.g. --bridge jni.
 set -euo pipefail
 app="$1"
 src="$2"
 shift 2
 source "$(dirname "${BASH_SOURCE[0]}")/net_lib.bash"
+showcase="${ADDON_TEST_SHOWCASE:?the tests\' showcase folder}"
+archive=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["addon"]["archive"])' \
+    "$showcase/showcase.json")
 work=$(mktemp -d)
 closed_pid=""
 trap 'stop_helper "$closed_pid"; rm -rf "$work"' EXIT
@@ -26,7 +30,7 @@ run() {  # name, script, app arguments...
     local status=0
     "$app" --headless --fixed-step 0.02 --data-dir "$dir/data" --ads primary=nofill,secondary=nofill \
         --set "InternetHelper.probeHost=127.0.0.1:$closed" --script "$dir/script" \
-        --log-file "$dir/log.jsonl" "$@" >"$dir/out" 2>&1 || status=$?
+        --log-file "$dir/log.jsonl" --showcase "$showcase" "$@" >"$dir/out" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         echo "$name: exit status $status; the end of its output:" >&2
         tail -n 20 "$dir/out" >&2
@@ -64,9 +68,9 @@ expect-log MinecraftCallback onSuccess
 expect-visible @WindowsManager.savingResult
 expect-hidden @WindowsManager.savingScreen
 quit" --minecraft-dir "$game" "$@"
-# Each pack of the bundled add-on once, where its manifest's uuid and type put it, and the open
+# Each pack of the showcase's add-on once, where its manifest's uuid and type put it, and the open
 # path's log line naming them.
-python3 - "$src/showcases/glimmer-caves/glimmer-caves.mcaddon" "$game" "$work/with/log.jsonl" <<'PY'
+python3 - "$showcase/$archive" "$game" "$work/with/log.jsonl" <<'PY'
 import json, os, sys, zipfile
 archive, game, log = sys.argv[1:4]
 kinds = {"resources": "resource_packs", "data": "behavior_packs", "script": "behavior_packs"}
@@ -84,7 +88,7 @@ for place in packs:
         sys.exit(f"with: {place} has no manifest")
 texts = [json.loads(line)["text"] for line in open(log, encoding="utf-8")]
 # "NAME (kind/uuid), ...": each pack's place, after the name it shows.
-lines = [t for t in texts if t.startswith("Minecraft: imported glimmer-caves.mcaddon: ")]
+lines = [t for t in texts if t.startswith(f"Minecraft: imported {os.path.basename(archive)}: ")]
 if not lines or not all(f" ({place})" in lines[-1] for place in packs):
     sys.exit("with: no log line says where the opened add-on's packs went")
 PY

@@ -146,7 +146,7 @@ TEST(SceneLook, EachPlantedFaultIsReportedWithWhereAndWhatToDo) {
          "Canvas/Safe/MainMenu/Title",
          "breaks a line inside a word"},
         {"a title that spills over the subtitle",
-         {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=200"},
+         {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=150"},
          "Canvas/Safe/MainMenu/Title and Canvas/Safe/MainMenu/Subtitle",
          "lie over each other"},
         // The slots fit their pictures; one that stretches them squeezes the wrong shape.

@@ -279,8 +279,8 @@ TEST(AppTexts, ThePolicyNamesBothNetworksAndAFailureAdvisesItsLikelyCause) {
 TEST(AppTexts, TheRussianTextsReadAsReviewed) {
     ASSERT_NO_FATAL_FAILURE(testsupport::LoadAppPhrases());
     const std::pair<const char*, const char*> cases[] = {
-        {"help_rich", "включите «Мерцающие пещеры» в обоих разделах"},
-        {"help_rich", "Аддон будет сохранён прямо в папку игры"},
+        // The showcase's own manual, as its file words it.
+        {"help_rich", "включите «Мшистые норы» в обоих списках наборов"},
         {"policy_links", "прежде чем приложение передаст его игре"},
         {"policy_text", "прежде чем приложение передаст его игре"},
         {"save_unsucc", "установлен и на устройстве хватает места, и повторите попытку"},

@@ -98,9 +98,9 @@ TEST_F(TextScene, ThePolicyOpensItsPageAndTheMailComposerInBothLanguages) {
         SCOPED_TRACE(language);
         Localization::SetCurrentLanguage(language);
         runtime->RunLayout();  // the fitter makes room for the whole text
-        EXPECT_EQ(TapPolicyLink("site"), Urls{"https://glimmer-caves.example/privacy"});
+        EXPECT_EQ(TapPolicyLink("site"), Urls{"https://mossy-burrows.example/privacy"});
         EXPECT_EQ(TapPolicyLink("mail"),
-                  Urls{"mailto:privacy@glimmer-caves.example?subject=&body="});
+                  Urls{"mailto:privacy@mossy-burrows.example?subject=&body="});
     }
 }
 
