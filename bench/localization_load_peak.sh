@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Peak resident memory of the app's start (headless, one frame) with extra localization tables:
 # five tables of 90,000 languages each (each under the 1 MiB file limit), and the largest set the
-# bounds let through (eight languages, 8192 phrases in all, about 1 MiB of text).
+# bounds let through (eight languages, 8192 phrases in all, about 1 MiB of text) and one phrase more.
 # Usage: bench/localization_load_peak.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -32,9 +32,9 @@ for t in range(5):
 PY
 }
 at_limit() {
-    python3 - "$work/assets/localization" <<'PY'
+    python3 - "$work/assets/localization" "${1:-8192}" <<'PY'
 import csv, glob, os, sys
-folder = sys.argv[1]
+folder, phrases = sys.argv[1], int(sys.argv[2])
 ours = set()
 for name in glob.glob(os.path.join(folder, "*.csv")):
     with open(name, encoding="utf-8-sig", newline="") as f:
@@ -42,8 +42,10 @@ for name in glob.glob(os.path.join(folder, "*.csv")):
 ours = len(ours)
 langs = ["English", "Russian"] + [f"Language{i}" for i in range(6)]
 rows = ["key," + ",".join(langs)]
-for p in range(8192 - ours):
-    rows.append(f"extra{p}," + ",".join("x" * 14 for _ in langs))
+# Cells as long as the 1 MiB file allows.
+cell = (1000000 // (phrases - ours) - 16) // len(langs)
+for p in range(phrases - ours):
+    rows.append(f"extra{p}," + ",".join("x" * cell for _ in langs))
 text = "\n".join(rows) + "\n"
 assert len(text) <= 1 << 20, len(text)
 open(os.path.join(folder, "extra.csv"), "w").write(text)
@@ -51,4 +53,5 @@ PY
 }
 run "the app's own tables" true
 run "five tables of 90,000 languages" wide
-run "eight languages, 8192 phrases" at_limit
+run "eight languages, 8192 phrases in all" at_limit 8192
+run "eight languages, 8193 phrases in all" at_limit 8193

@@ -73,7 +73,8 @@ const char* UsageText() {
            "\n"
            "Exit status: 0 done, 1 an expectation failed or the script did not finish\n"
            "(whatever ended the run: --frames, a signal, a closed window), 2 bad arguments,\n"
-           "scene or data.\n";
+           "scene or data, or a screenshot or log file that can't be written (only a\n"
+           "regular file is written).\n";
 }
 
 bool ParseFieldOverride(const std::string& text, engine::FieldOverride& out) {

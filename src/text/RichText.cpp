@@ -241,9 +241,27 @@ void RichText::UpdateQuadImage() {
     }
     m_RealLength = m_textLength + m_EmojiCharSize * tags - tagLength;
 
+    // A label whose first text has no tag must still hide the images the scene put under it,
+    // or they are drawn over its text.
+    if (tags == 0 && m_ImagesPool.empty())
+        FillPool();
     for (size_t i = static_cast<size_t>(tags); i < m_ImagesPool.size(); ++i) {
         if (ui::Image* image = m_ImagesPool[i].Get())
             image->GetGameObject().SetActive(false);
+    }
+}
+
+void RichText::FillPool() {
+    // Depth first, the label's own object first: the hierarchy's order.
+    std::vector<engine::GameObject*> stack{&GetGameObject()};
+    while (!stack.empty()) {
+        engine::GameObject* object = stack.back();
+        stack.pop_back();
+        for (ui::Image* image : object->GetComponents<ui::Image>())
+            m_ImagesPool.emplace_back(image);
+        const auto& children = object->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(it->get());
     }
 }
 
@@ -254,19 +272,8 @@ ui::Image& RichText::PoolImage(size_t needed) {
         std::erase_if(m_ImagesPool,
                       [](const engine::Handle<ui::Image>& h) { return !h || h->IsDestroyed(); });
     }
-    if (m_ImagesPool.empty()) {
-        // Depth first, the label's own object first: the hierarchy's order.
-        std::vector<engine::GameObject*> stack{&GetGameObject()};
-        while (!stack.empty()) {
-            engine::GameObject* object = stack.back();
-            stack.pop_back();
-            for (ui::Image* image : object->GetComponents<ui::Image>())
-                m_ImagesPool.emplace_back(image);
-            const auto& children = object->Children();
-            for (auto it = children.rbegin(); it != children.rend(); ++it)
-                stack.push_back(it->get());
-        }
-    }
+    if (m_ImagesPool.empty())
+        FillPool();
     if (m_ImagesPool.size() < needed) {
         ui::Image& created = ui::DefaultControls::CreateImage(GetGameObject());
         m_ImagesPool.emplace_back(&created);

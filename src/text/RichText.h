@@ -85,6 +85,7 @@ private:
                                  const std::string& name, bool active);
     engine::Task LoadSprite(engine::Handle<ui::Image> image, std::string atlasname,
                             std::vector<std::string> spritenames);
+    void FillPool();
     ui::Image& PoolImage(size_t needed);
     void PlaceImages(render::Mesh& mesh);
     void BuildBoxes(const render::Mesh& mesh);

@@ -425,6 +425,18 @@ TEST_F(RichTextFixture, PoolImagesServeTagsInOrderAndTheRestAreHidden) {
     EXPECT_EQ(LabelObject().Children().size(), 3u);
 }
 
+TEST_F(RichTextFixture, ALabelWhoseFirstTextHasNoTagHidesTheImagesUnderIt) {
+    LoadLabel(R"({"sizeDelta": [400, 100]})",
+              R"([{"name": "I0", "components": [{"type": "Image"}]},
+                  {"name": "Group", "components": [], "children": [{"name": "I1", "components": [{"type": "Image"}]}]}])");
+    Show("plain text, no images");
+    EXPECT_FALSE(Scene().Find("UI/L/I0")->IsActiveSelf());
+    EXPECT_FALSE(Scene().Find("UI/L/Group/I1")->IsActiveSelf());
+    EXPECT_TRUE(Scene().Find("UI/L/Group")->IsActiveSelf()) << "only image objects are hidden";
+    Show("<quad name=a#b size=8 width=1/>");
+    EXPECT_TRUE(Scene().Find("UI/L/I0")->IsActiveSelf()) << "the first tag takes the first image";
+}
+
 TEST_F(RichTextFixture, APoolTooShortGrowsByOneImagePerTag) {
     LoadLabel(R"({"sizeDelta": [400, 100]})",
               R"([{"name": "I0", "components": [{"type": "Image"}]}])");
