@@ -4,30 +4,34 @@
 # (--no-minecraft) the install is the app's own copy alone, asset to add-on folder, ending in the
 # plugin's error; with the game the game stand-in's import follows. Medians of RUNS runs each;
 # the add-on (two packs of incompressible "textures", SIZE_MIB MiB) is made here, nothing large
-# is kept. The assets are those of the build's own source tree (BUILD_DIR/../..), so an older
-# build runs with its own scene. Usage: bench/install_memory.sh BUILD_DIR [SIZE_MIB] [RUNS]
+# is kept. The assets are the build's bundle of the tests' own showcase (an older build, from
+# before showcases, runs on its source tree's assets/ with its own scene), the add-on grown from
+# the one they hold. Usage: bench/install_memory.sh BUILD_DIR [SIZE_MIB] [RUNS]
 set -euo pipefail
 build="$(cd "$1" && pwd)"; size="${2:-145}"; runs="${3:-3}"
 src="$(cd "$build/../.." && pwd)"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
-cp -r "$src/assets" "$work/assets"
-python3 - "$src/assets/addons/glimmer-caves.mcaddon" "$work/assets/addons/glimmer-caves.mcaddon" \
-    "$size" <<'PY'
+assets="$build/tests/showcase-fixture-assets"
+[ -d "$assets" ] || assets="$src/assets"
+cp -r "$assets" "$work/assets"
+addon=$(find "$work/assets/addons" -maxdepth 1 -name '*.mcaddon' | head -n 1)
+[ -n "$addon" ] || { echo "no add-on in $assets/addons" >&2; exit 1; }
+python3 - "$addon" "$size" <<'PY'
 import os, sys, zipfile
-bundled, out, size = sys.argv[1], sys.argv[2], int(sys.argv[3]) << 20
-with zipfile.ZipFile(bundled) as z:
-    packs = {n: z.read(n) for n in z.namelist() if not n.endswith("/")}
+addon, size = sys.argv[1], int(sys.argv[2]) << 20
+with zipfile.ZipFile(addon) as z:
+    files = {n: z.read(n) for n in z.namelist() if not n.endswith("/")}
+packs = sorted({n.split("/")[0] for n in files if n.endswith("/manifest.json") and n.count("/") == 1})
 each = 256 << 10
-with zipfile.ZipFile(out + ".new", "w", zipfile.ZIP_STORED) as z:
-    for name, data in packs.items():
+with zipfile.ZipFile(addon + ".new", "w", zipfile.ZIP_STORED) as z:
+    for name, data in files.items():
         z.writestr(name, data)
     for i in range(size // each):
-        pack = "GlimmerCavesRP" if i % 2 else "GlimmerCavesBP"
-        z.writestr(f"{pack}/textures/t{i:05}.png", os.urandom(each))
-os.replace(out + ".new", out)
+        z.writestr(f"{packs[i % len(packs)]}/textures/t{i:05}.png", os.urandom(each))
+os.replace(addon + ".new", addon)
 PY
-echo "add-on: $(du -m "$work/assets/addons/glimmer-caves.mcaddon" | cut -f1) MiB; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "add-on: $(du -m "$addon" | cut -f1) MiB; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 start='wait 0.5
 tap @PrivacyPolicyScreen.okBtn

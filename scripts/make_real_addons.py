@@ -29,7 +29,7 @@ MODULE_UUID = "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9"
 KIND = {"data": "behavior_packs", "script": "behavior_packs", "resources": "resource_packs"}
 
 
-def manifest(kind, uuid, name="Glimmer Caves", *, fmt=2, module_uuid=MODULE_UUID):
+def manifest(kind, uuid, name="Mossy Burrows", *, fmt=2, module_uuid=MODULE_UUID):
     if fmt == 3:
         modules = [{"type": kind, "uuid": module_uuid, "version": "1.0.0"}]
         if kind == "script":
@@ -68,7 +68,7 @@ def bp_files(fmt=2, kind="data"):
 
 def rp_files(fmt=2):
     files = {"manifest.json": manifest("resources", RP_UUID, fmt=fmt),
-             "texts/en_US.lang": b"pack.name=Glimmer Caves\r\n",
+             "texts/en_US.lang": b"pack.name=Mossy Burrows\r\n",
              "textures/blocks/glow_stone.png": png(32, 32, 0.3, 2)}
     if fmt == 3:
         files["subpacks/low/textures/blocks/glow_stone.png"] = png(16, 16, 0.3, 3)
@@ -167,8 +167,8 @@ def forms(out):
 
     # Pack archives in a folder of the add-on, each with its manifest at its root.
     write_zip(os.path.join(out, "nested.mcaddon"),
-              [("Glimmer Caves/Glimmer BP.mcpack", zip_bytes(in_folder("", bp))),
-               ("Glimmer Caves/Glimmer RP.mcpack", zip_bytes(in_folder("", rp)))])
+              [("Mossy Burrows/Burrows BP.mcpack", zip_bytes(in_folder("", bp))),
+               ("Mossy Burrows/Burrows RP.mcpack", zip_bytes(in_folder("", rp)))])
     expect(out, "nested", both)
 
     write_zip(os.path.join(out, "mixed.mcaddon"),
@@ -214,7 +214,7 @@ def forms(out):
     expect(out, "format3", [("behavior_packs", BP_UUID, bp3), ("resource_packs", RP_UUID, rp3)])
 
     # Windows' own zip on a Russian system: names in code page 866, no UTF-8 flag.
-    ru = {"manifest.json": manifest("data", BP_UUID, "Светящиеся пещеры"),
+    ru = {"manifest.json": manifest("data", BP_UUID, "Мшистые норы"),
           "functions/свет.mcfunction": b"say \xd1\x81\xd0\xb2\xd0\xb5\xd1\x82\n",
           "Ёлка/ёж.json": b"{}\n"}
     raw_zip(os.path.join(out, "cp866.mcaddon"),
@@ -243,7 +243,7 @@ def large(out):
         z.writestr("RP/manifest.json", manifest("resources", RP_UUID))
         for i in range(2500):
             body = ('{"format_version": "1.20.0", "minecraft:entity": {"description": '
-                    f'{{"identifier": "glimmer:thing_{i}"}}, "components": {{')
+                    f'{{"identifier": "burrows:thing_{i}"}}, "components": {{')
             body += ", ".join(f'"minecraft:c{j}": {{"value": {rng.randrange(1000)}}}'
                               for j in range(rng.randrange(5, 60)))
             z.writestr(f"BP/entities/thing_{i}.json", body + "}}}\n")

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Packs a folder of pack folders into an add-on archive (.mcaddon), reproducibly.
+"""Packs a folder of pack folders into an add-on archive (.mcaddon), reproducibly: a showcase
+keeps its add-on's packs in showcases/<name>/addon/ and its archive is made from them.
 
 Every file below PACKS_DIR goes in, in sorted order, with fixed times and modes, so packing the
 same files again changes no byte. The archive is written beside OUTPUT first and moved into place,

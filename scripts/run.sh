@@ -4,5 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh release >/dev/null
-# The default showcase; another with SHOWCASE=showcases/<name>.
-exec build/release/addon-showcase --showcase "${SHOWCASE:-showcases/glimmer-caves}" "$@"
+# The default showcase, which the build bundles beside the binary; another with
+# SHOWCASE=showcases/<name>.
+if [ -n "${SHOWCASE:-}" ]; then
+    exec build/release/addon-showcase --showcase "$SHOWCASE" "$@"
+fi
+exec build/release/addon-showcase "$@"

@@ -376,7 +376,7 @@ void ReadAds(Reader& r, const json& root, ShowcaseConfig& out) {
     const json* ads = r.Object(root, "", "ads", true);
     if (!ads)
         return;
-    r.CheckKeys(*ads, "ads", {"keys", "defaults", "secondary"});
+    r.CheckKeys(*ads, "ads", {"keys", "defaults", "secondary", "networks"});
     out.ads.keysUrl = r.Https(*ads, "ads", "keys", true);
     out.ads.secondaryId = r.Text(*ads, "ads", "secondary", true);
     if (const json* d = r.Object(*ads, "ads", "defaults", true)) {
@@ -386,6 +386,13 @@ void ReadAds(Reader& r, const json& root, ShowcaseConfig& out) {
         out.ads.defaults.interstitial = r.Text(*d, "ads.defaults", "interstitial", true);
         out.ads.defaults.rewarded = r.Text(*d, "ads.defaults", "rewarded", true);
         out.ads.defaults.native = r.Text(*d, "ads.defaults", "native", true);
+    }
+    if (const json* n = r.Object(*ads, "ads", "networks", false)) {
+        r.CheckKeys(*n, "ads.networks", {"primary", "secondary"});
+        if (n->contains("primary"))
+            out.ads.primaryName = r.Pair(*n, "ads.networks", "primary", true);
+        if (n->contains("secondary"))
+            out.ads.secondaryName = r.Pair(*n, "ads.networks", "secondary", true);
     }
 }
 

@@ -17,14 +17,16 @@
 //     "privacy": {"email": "a@b.example", "policy": "https://...", "date": "2026-03-01"},
 //     "ads": {"keys": "https://.../keys.json", "secondary": "5108263",
 //             "defaults": {"app": "...", "banner": "...", "interstitial": "...",
-//                          "rewarded": "...", "native": "..."}},
+//                          "rewarded": "...", "native": "..."},
+//             "networks": {"primary": {"en": "...", "ru": "..."}, "secondary": {...}}},
 //     "theme": {"accent": "#3a5c9e", "text": [0.8, 0.85, 0.95]},
 //     "store": {"sizes": ["1080x1920", "1536x2048"]}
 //   }
 //
 // Optional: app.icon (default: the first pack's icon), addon.title and its languages (default:
-// the packs' own names), addon.help, theme (default: the app's own colours) and store (default:
-// 1080x1920). Everything else is required.
+// the packs' own names), addon.help, ads.networks and either of its two (default: the policy
+// names the network by its part alone), theme (default: the app's own colours) and store
+// (default: 1080x1920). Everything else is required.
 //
 // Reading never stops at the first problem: every problem found is reported, so a publisher
 // mends them all in one pass. A config with any error is not used.
@@ -91,6 +93,9 @@ struct AdsConfig {
     std::string keysUrl;  // the key document's address
     AdKeys defaults;
     std::string secondaryId;  // the secondary network's game id
+    // The networks as the privacy policy names them; empty when the config names none.
+    Localized primaryName;
+    Localized secondaryName;
 };
 
 struct StoreSize {

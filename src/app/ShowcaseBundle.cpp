@@ -590,8 +590,15 @@ Problems Bundle(const Showcase& showcase, const fs::path& appAssets, const fs::p
         {"%ADS_NATIVE%", c.ads.defaults.native},
         {"%ADS_SECONDARY%", c.ads.secondaryId},
     };
+    // A named network follows its part in brackets: "our primary advertising network (Name)".
+    auto network = [](const Localized& name, bool russian) {
+        const std::string& text = russian ? name.ru : name.en;
+        return text.empty() ? std::string() : " (" + text + ")";
+    };
     auto textPlaceholders = [&](bool russian) {
         return Placeholders{{"%APP%", russian ? c.app.name.ru : c.app.name.en},
+                            {"%AD_PRIMARY_NAME%", network(c.ads.primaryName, russian)},
+                            {"%AD_SECONDARY_NAME%", network(c.ads.secondaryName, russian)},
                             {"%ADDON%", russian ? title.ru : title.en},
                             {"%EMAIL%", c.privacy.email},
                             {"%POLICY%", WithoutScheme(c.privacy.policyUrl)},

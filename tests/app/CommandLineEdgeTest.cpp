@@ -70,3 +70,17 @@ TEST(CommandLineEdge, TheSafeAreaMayTouchEachFarEdgeButNotCrossIt) {
 }
 
 }  // namespace
+
+// A run takes its assets from one place: a showcase folder or an asset folder, never both.
+TEST(CommandLineEdge, AShowcaseAndAnAssetFolderExcludeEachOther) {
+    const CommandLineResult both =
+        ParseCommandLine({"--showcase", "showcases/a", "--assets", "assets"});
+    EXPECT_FALSE(both.ok);
+    EXPECT_EQ(both.error, "--showcase and --assets exclude each other");
+    EXPECT_FALSE(ParseCommandLine({"--showcase"}).ok);
+    EXPECT_FALSE(ParseCommandLine({"--showcase", ""}).ok);
+    const CommandLineResult one = ParseCommandLine({"--showcase", "showcases/a", "--version"});
+    ASSERT_TRUE(one.ok) << one.error;
+    EXPECT_EQ(one.options.showcaseDir, "showcases/a");
+    EXPECT_TRUE(one.options.version);
+}

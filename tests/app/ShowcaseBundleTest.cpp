@@ -128,6 +128,16 @@ TEST_F(ShowcaseBundle, FillsTheTemplateFromTheShowcase) {
               std::string::npos);
     EXPECT_NE(generic["disclaimer_text"].second.find(testsupport::kFixtureTitleRu),
               std::string::npos);
+    // The network the config names is named; the one it leaves out keeps its part alone.
+    for (const char* phrase : {"policy_text", "policy_links"}) {
+        SCOPED_TRACE(phrase);
+        const auto& [en, ru] = generic[phrase];
+        EXPECT_NE(en.find("our primary advertising network (Moss Ads), which"), std::string::npos);
+        EXPECT_NE(ru.find("нашей основной рекламной сети (Мох Реклама), которая"),
+                  std::string::npos);
+        EXPECT_NE(en.find("our secondary advertising network, which"), std::string::npos);
+        EXPECT_NE(ru.find("нашей запасной рекламной сети, которая"), std::string::npos);
+    }
     for (const auto& [phrase, cells] : generic) {
         EXPECT_EQ(cells.first.find('%'), std::string::npos) << phrase;
         EXPECT_EQ(cells.second.find('%'), std::string::npos) << phrase;

@@ -30,7 +30,8 @@ const char* const kValid = R"({
               "date": "2024-02-29"},
   "ads": {"keys": "https://caves.example/keys.json", "secondary": "123",
           "defaults": {"app": "a", "banner": "b", "interstitial": "i", "rewarded": "r",
-                       "native": "n"}},
+                       "native": "n"},
+          "networks": {"primary": {"en": "Alpha Ads", "ru": "Альфа"}}},
   "theme": {"accent": "#3a5c9e", "text": [0.8, 0.85, 0.95], "veil": "#00000080"},
   "store": {"sizes": ["1080x1920", "1536x2048"]}
 })";
@@ -68,6 +69,8 @@ TEST(ShowcaseConfig, ReadsEveryFieldOfAValidConfig) {
     EXPECT_EQ(c.privacy.date, "2024-02-29");
     EXPECT_EQ(c.ads.defaults.native, "n");
     EXPECT_EQ(c.ads.secondaryId, "123");
+    EXPECT_EQ(c.ads.primaryName, (showcase::Localized{"Alpha Ads", "Альфа"}));
+    EXPECT_EQ(c.ads.secondaryName, showcase::Localized{}) << "a network the config leaves out";
     ASSERT_EQ(c.theme.size(), 3u);
     EXPECT_EQ(c.theme[0].first, "accent");  // in the file's order
     const showcase::Color* accent = c.ThemeColor("accent");
@@ -133,6 +136,10 @@ TEST(ShowcaseConfig, EachMistakeIsNamedByItsFieldWithWhatToDo) {
          "showcase.json: ads.keys: error: 'file:///keys.json' must be an https://"},
         {R"("native": "n")", R"("native": "")",
          "showcase.json: ads.defaults.native: error: must not be empty"},
+        {R"("primary": {)", R"("primry": {)",
+         "showcase.json: ads.networks.primry: error: unknown field; did you mean 'primary'?"},
+        {R"({"en": "Alpha Ads", "ru": "Альфа"})", R"({"en": "Alpha Ads"})",
+         "showcase.json: ads.networks.primary.ru: error:"},
         {R"("accent": "#3a5c9e")", R"("accent": "#3a5c9")",
          "showcase.json: theme.accent: error: '#3a5c9' is not \"#rrggbb\""},
         {R"("accent": "#3a5c9e")", R"("accent": "#3a5c9g")",

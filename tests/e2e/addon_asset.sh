@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# The bundled add-on is what scripts/make_addon.py makes: same entries, contents, times and modes.
-# The compressed bytes may differ only where another zlib compresses differently.
+# Every shipped add-on whose packs' sources lie beside it (showcases/<name>/addon/) is what
+# scripts/pack_addon.py makes of them: same entries, contents, times and modes. The compressed
+# bytes may differ only where another zlib compresses differently.
 set -euo pipefail
 source_dir="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 "$source_dir/scripts/make_addon.py" "$work/addon.mcaddon" >/dev/null
-python3 - "$source_dir/showcases/glimmer-caves/glimmer-caves.mcaddon" "$work/addon.mcaddon" <<'PY'
+checked=0
+for packs in "$source_dir"/showcases/*/addon; do
+    [ -d "$packs" ] || continue
+    folder="$(dirname "$packs")"
+    name="$(basename "$folder")"
+    archive=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["addon"]["archive"])' \
+        "$folder/showcase.json")
+    python3 "$source_dir/scripts/pack_addon.py" "$packs" "$work/$name.mcaddon"
+    python3 - "$folder/$archive" "$work/$name.mcaddon" "$name/$archive" <<'PY'
 import sys, zipfile
 def entries(path):
     with zipfile.ZipFile(path) as z:
@@ -14,8 +22,11 @@ def entries(path):
                 for i in z.infolist()]
 committed, made = entries(sys.argv[1]), entries(sys.argv[2])
 if committed != made:
-    sys.exit(f"showcases/glimmer-caves/glimmer-caves.mcaddon is not what scripts/make_addon.py makes:\n"
+    sys.exit(f"showcases/{sys.argv[3]} is not what scripts/pack_addon.py makes of its addon/:\n"
              f"  committed {committed}\n  made      {made}")
 same = open(sys.argv[1], "rb").read() == open(sys.argv[2], "rb").read()
-print("bundled add-on: ok" + ("" if same else " (same entries; compressed bytes differ)"))
+print(f"{sys.argv[3]}: ok" + ("" if same else " (same entries; compressed bytes differ)"))
 PY
+    checked=$((checked + 1))
+done
+[ "$checked" -gt 0 ] || { echo "no showcase keeps its packs' sources in addon/" >&2; exit 77; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every showcase the repository ships passes `publish check` (the layout's checks included) and
-# takes the screen tour, headless, as the app it makes.
-# Usage: showcases.sh BINARY SOURCE_DIR
+# takes the screen tour, headless, as the app it makes. With SHOWCASE_DIR, that showcase alone
+# (ctest runs one test per showcase so).
+# Usage: showcases.sh BINARY SOURCE_DIR [SHOWCASE_DIR]
 set -euo pipefail
 app="$1"
 src="$2"
@@ -9,7 +10,9 @@ source "$src/tests/e2e/tour_lib.bash"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 found=0
-for config in "$src"/showcases/*/showcase.json; do
+configs=("$src"/showcases/*/showcase.json)
+[ $# -lt 3 ] || configs=("$3/showcase.json")
+for config in "${configs[@]}"; do
     [ -f "$config" ] || continue
     dir="$(dirname "$config")"
     name="$(basename "$dir")"

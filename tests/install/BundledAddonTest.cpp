@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "InstallTestSupport.h"
+#include "app/SceneLook.h"
 #include "app/Showcase.h"
+#include "app/ShowcaseBundle.h"
 #include "backends/desktop/AddonArchive.h"
 #include "backends/desktop/AddonFiles.h"
+#include "platform/ui/TextMeshLabel.h"
 #include "support/ShowcaseFixture.h"
 
 namespace {
@@ -53,6 +56,63 @@ TEST(BundledAddon, ItsPacksCarryTheNameTheAppAndItsManualUse) {
             const std::string name = russian.substr(at + 10, end - at - 10);
             EXPECT_NE(name, pack.name) << "a Russian name of its own";
             EXPECT_NE(app.manual.ru.find(name), std::string::npos) << app.manual.ru;
+        }
+    }
+}
+
+// What a pack's language file calls it.
+std::string PackName(const std::string& lang) {
+    const auto at = lang.find("pack.name=");
+    if (at == std::string::npos)
+        return {};
+    const auto end = lang.find_first_of("\r\n", at);
+    return lang.substr(at + 10, end == std::string::npos ? end : end - at - 10);
+}
+
+// Each app's menu shows its own add-on's title in each language: the config's, or else what its
+// behaviour pack calls itself there; never another language's or another showcase's.
+TEST(BundledAddon, EachShowcasesMenuShowsItsOwnTitleInBothLanguages) {
+    for (const fs::path& folder : EveryShowcase()) {
+        SCOPED_TRACE(folder.string());
+        auto loaded = showcase::Load(folder);
+        ASSERT_TRUE(loaded.showcase);
+        const showcase::Showcase& app = *loaded.showcase;
+        auto archive = desktop::AddonArchive::Open(app.PathOf(app.config.addon.archive));
+        ASSERT_TRUE(archive) << archive.Error();
+        storage_test::TempDir dir;
+        ASSERT_TRUE(archive.Value().ExtractPacks(dir / "packs"));
+        const desktop::AddonPack* first = &archive.Value().Packs().front();
+        for (const auto& pack : archive.Value().Packs()) {
+            if (pack.kind == "behavior_packs") {
+                first = &pack;
+                break;
+            }
+        }
+        const fs::path texts = dir / "packs" / first->kind / first->uuid / "texts";
+        showcase::Localized title = app.config.addon.title;
+        if (title.en.empty())
+            title.en = PackName(addontest::ReadFile(texts / "en_US.lang"));
+        if (title.ru.empty())
+            title.ru = PackName(addontest::ReadFile(texts / "ru_RU.lang"));
+        ASSERT_FALSE(title.en.empty());
+        ASSERT_FALSE(title.ru.empty());
+        EXPECT_NE(title.en, title.ru) << "each language names the add-on its own way";
+
+        auto problems = showcase::Bundle(app, ADDON_SOURCE_DIR "/assets", dir / "assets");
+        ASSERT_FALSE(problems.HasErrors()) << problems.list.front().ToString();
+        for (const auto& [language, expected] :
+             {std::pair{"English", title.en}, std::pair{"Russian", title.ru}}) {
+            SCOPED_TRACE(language);
+            look::LookOptions options;
+            options.assetsDir = (dir / "assets").string();
+            options.language = language;
+            look::SceneLook look(options);
+            ASSERT_TRUE(look.IsLoaded()) << look.Error();
+            ASSERT_TRUE(look.Show({"mainMenuScreen"}));
+            look.RunLayout();
+            engine::GameObject* label = look.Ref("Canvas/Safe/MainMenu/Title");
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->GetComponent<ui::TextMeshLabel>()->GetText(), expected);
         }
     }
 }

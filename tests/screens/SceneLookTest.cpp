@@ -451,7 +451,7 @@ TEST(SceneLook, TheGamesNoticeCoversTheGlyphsItReachesWhole) {
             look.Show({"mainMenuScreen"});
             for (bool detail : {false, true}) {
                 desktop::GameNoticeView::Show(
-                    {true, "Glimmer Caves imported into the game", detail ? "a reason" : ""});
+                    {true, "Mossy Burrows imported into the game", detail ? "a reason" : ""});
                 look.RunLayout();
                 engine::GameObject* notice =
                     look.Scene().Find(desktop::GameNoticeView::ShownPath());
