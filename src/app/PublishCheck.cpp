@@ -132,6 +132,7 @@ Report CheckShowcase(const CheckOptions& options) {
     }
 
     // The add-on, and the app's icon from its first pack when the config names none.
+    const int errorsBeforeArchive = report.ErrorCount();
     const std::vector<PackFacts> packs =
         config.addon.archive.empty()
             ? std::vector<PackFacts>{}
@@ -164,8 +165,10 @@ Report CheckShowcase(const CheckOptions& options) {
                                            "app's own key from the ad network");
     }
 
-    // The layout, on the app the showcase makes; only a showcase without errors makes one.
-    if (options.layout && loaded.showcase) {
+    // The layout, on the app the showcase makes; only a showcase without errors makes one. An
+    // add-on that doesn't install makes none either, and its fault is said once, above.
+    const bool archiveInstalls = report.ErrorCount() == errorsBeforeArchive || !packs.empty();
+    if (options.layout && loaded.showcase && archiveInstalls) {
         ScratchFolder scratch("check-bundle");
         const fs::path assets = scratch.Path() / "assets";
         const showcase::Problems bundled = showcase::Bundle(show, options.appAssets, assets);
@@ -183,8 +186,11 @@ Report CheckShowcase(const CheckOptions& options) {
             }
         }
     } else if (options.layout) {
-        report.Warning("layout",
-                       "not checked: the app is made only from a showcase without errors");
+        report.Warning("layout", archiveInstalls
+                                     ? "not checked: the app is made only from a showcase "
+                                       "without errors"
+                                     : "not checked: the app is made only from an add-on "
+                                       "that installs");
     }
     return report;
 }

@@ -182,6 +182,24 @@ TEST(PublishCheck, EachMistakeIsReportedOnALineOfItsOwn) {
     }
 }
 
+// An add-on that doesn't install is said once: no app is made from it to lay out, which would
+// only say the same again.
+TEST(PublishCheck, AnArchiveThatDoesNotInstallIsReportedOnce) {
+    storage_test::TempDir dir;
+    MakeShowcase(dir / "lamps");
+    addontest::WriteFile(dir / "lamps/lamps.mcaddon", "not a zip at all");
+    publish::CheckOptions options;
+    options.folder = dir / "lamps";
+    options.appAssets = ADDON_SOURCE_DIR "/assets";
+    const std::string text = publish::CheckShowcase(options).Text();
+    EXPECT_TRUE(HasLineStarting(text,
+                                "showcase.json: addon.archive: error: 'lamps.mcaddon' would "
+                                "not install: "))
+        << text;
+    EXPECT_TRUE(HasLineStarting(text, "layout: warning: not checked: ")) << text;
+    EXPECT_TRUE(HasLineStarting(text, "1 error, 1 warning")) << text;
+}
+
 // Every mistake of a folder at once, none hiding another; the config's own mistakes stop the
 // rest, which can't be checked without it.
 TEST(PublishCheck, SeveralMistakesAreAllListed) {
