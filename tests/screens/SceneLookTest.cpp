@@ -130,6 +130,7 @@ bool HasLine(const std::string& lines, const std::string& names, const std::stri
     return false;
 }
 
+// The menu's title shrinks to fit; the planted titles that are too big don't.
 TEST(SceneLook, EachPlantedFaultIsReportedWithWhereAndWhatToDo) {
     const Planted cases[] = {
         {"a faint subtitle",
@@ -138,15 +139,18 @@ TEST(SceneLook, EachPlantedFaultIsReportedWithWhereAndWhatToDo) {
          "has contrast"},
         {"a title too big for its box",
          {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=200",
+          "Canvas/Safe/MainMenu/Title:TextMeshLabel.minFontSize=0",
           "Canvas/Safe/MainMenu/Title:TextMeshLabel.verticalOverflow=\"truncate\""},
          "Canvas/Safe/MainMenu/Title",
          "leaves out"},
         {"a title that wraps inside its words",
-         {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=320"},
+         {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=320",
+          "Canvas/Safe/MainMenu/Title:TextMeshLabel.minFontSize=0"},
          "Canvas/Safe/MainMenu/Title",
          "breaks a line inside a word"},
         {"a title that spills over the subtitle",
-         {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=150"},
+         {"Canvas/Safe/MainMenu/Title:TextMeshLabel.fontSize=150",
+          "Canvas/Safe/MainMenu/Title:TextMeshLabel.minFontSize=0"},
          "Canvas/Safe/MainMenu/Title and Canvas/Safe/MainMenu/Subtitle",
          "lie over each other"},
         // The slots fit their pictures; one that stretches them squeezes the wrong shape.

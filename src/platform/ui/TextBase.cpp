@@ -1,5 +1,7 @@
 #include "platform/ui/TextBase.h"
 
+#include <algorithm>
+
 #include "platform/ui/Resources.h"
 
 namespace ui {
@@ -105,12 +107,21 @@ void TextBase::PopulateTextMesh(render::Mesh& mesh, std::string_view value) {
     // Adding glyphs may rebuild a full atlas, which moves the glyphs placed before; a second
     // layout then finds them all in the new one.
     const size_t before = mesh.Vertices().size();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::uint64_t generation = m_font ? m_font->AtlasGeneration() : 0;
-        mesh.MutableVertices().resize(before);
-        m_generator.Populate(value, settings, mesh);
-        m_atlasGeneration = m_font ? m_font->AtlasGeneration() : 0;
-        if (m_atlasGeneration == generation)
+    const int step = std::max(1, fontSize / 16);
+    for (int size = fontSize;; size = std::max(minFontSize, size - step)) {
+        settings.fontSize = size;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::uint64_t generation = m_font ? m_font->AtlasGeneration() : 0;
+            mesh.MutableVertices().resize(before);
+            m_generator.Populate(value, settings, mesh);
+            m_atlasGeneration = m_font ? m_font->AtlasGeneration() : 0;
+            if (m_atlasGeneration == generation)
+                break;
+        }
+        constexpr float kSlack = 0.01f;
+        const bool fits = m_generator.PreferredHeight() <= settings.rect.height + kSlack &&
+                          m_generator.PreferredWidth() <= settings.rect.width + kSlack;
+        if (minFontSize <= 0 || size <= minFontSize || fits)
             break;
     }
 }

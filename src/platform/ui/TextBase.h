@@ -55,6 +55,7 @@ public:
         v.Field("horizontalOverflow", horizontalOverflow);
         v.Field("verticalOverflow", verticalOverflow);
         v.Field("lineSpacing", lineSpacing);
+        v.Field("minFontSize", minFontSize);
     }
 
 protected:
@@ -71,6 +72,9 @@ private:
     std::string text;
     std::string font;  // asset path; empty for the default font
     int fontSize = 14;
+    // Above 0, a text too large for its rectangle at fontSize is laid out at the largest size
+    // down to this one that fits (a publisher's long title must not run over what lies under it).
+    int minFontSize = 0;
     render::FontStyle fontStyle = render::FontStyle::Normal;
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool richText = true;

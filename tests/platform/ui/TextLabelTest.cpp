@@ -51,6 +51,37 @@ struct Labels : uitest::UiFixture {
     }
 };
 
+// A text too long for its place at its size shrinks, down to its smallest size and no further;
+// one that fits keeps its size. The test font's glyphs are half their size wide, lines their size.
+TEST_F(Labels, AShrinkingLabelTakesTheLargestSizeThatFits) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int minFontSize;
+        float height;  // of the text as laid out
+    };
+    const Case cases[] = {
+        {"fits at its size", "short", 20, 40},
+        {"two lines at 40, one line at 28", "abcd efgh ijkl", 20, 28},
+        {"four lines even at its smallest",
+         "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj "
+         "kkkk llll mmmm nnnn oooo pppp",
+         20, 80},
+        {"no smallest size: runs over", "abcd efgh ijkl", 0, 80},
+    };
+    for (const Case& c : cases) {
+        Scene().Clear();
+        Load(std::string(R"([{"name": "Cam", "components": [{"type": "Camera"}]},
+                 {"name": "UI", "components": [{"type": "Canvas"}], "children": [
+                    {"name": "L", "rect": {"sizeDelta": [200, 40]}, "components": [
+                        {"type": "TextMeshLabel", "fontSize": 40, "verticalOverflow": "overflow",
+                         "minFontSize": )") +
+             std::to_string(c.minFontSize) + R"(, "text": ")" + c.text + R"("}]}]}])");
+        auto& label = Get<ui::TextMeshLabel>("UI/L");
+        EXPECT_FLOAT_EQ(label.PreferredHeight(), c.height) << c.what;
+    }
+}
+
 TEST_F(Labels, OnlyAChangeLaysTheTextOutAgain) {
     LoadLabel("RewritingLabel", "hello", R"({"sizeDelta": [200, 100]})");
     auto& label = Get<RewritingLabel>("UI/L");
