@@ -68,6 +68,20 @@ bool SetBottomOffset(engine::GameObject& object, float offset) {
     return true;
 }
 
+// Gives the object `wanted` unless it is already there within the tolerance; true if it moved.
+bool MoveRect(engine::GameObject& object, const engine::RectTransform& wanted) {
+    const engine::RectTransform& t = std::as_const(object).Rect();
+    auto near = [](Vec2 a, Vec2 b) {
+        return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance;
+    };
+    if (near(t.anchorMin, wanted.anchorMin) && near(t.anchorMax, wanted.anchorMax) &&
+        near(t.sizeDelta, wanted.sizeDelta) && near(t.anchoredPosition, wanted.anchoredPosition)) {
+        return false;
+    }
+    object.Rect() = wanted;
+    return true;
+}
+
 }  // namespace
 
 void LayoutController::OnEnable() {
@@ -151,15 +165,7 @@ bool FillScreen::Apply() {
     wanted.sizeDelta = offsetMax - offsetMin;
     wanted.anchoredPosition = {offsetMin.x + wanted.sizeDelta.x * wanted.pivot.x,
                                offsetMin.y + wanted.sizeDelta.y * wanted.pivot.y};
-    auto near = [](Vec2 a, Vec2 b) {
-        return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance;
-    };
-    if (near(t.anchorMin, wanted.anchorMin) && near(t.anchorMax, wanted.anchorMax) &&
-        near(t.sizeDelta, wanted.sizeDelta) && near(t.anchoredPosition, wanted.anchoredPosition)) {
-        return false;
-    }
-    object.Rect() = wanted;
-    return true;
+    return MoveRect(object, wanted);
 }
 
 float SafeAreaBottomBand::HeightPixels(float dp) {
@@ -183,15 +189,7 @@ bool SafeAreaBottomBand::Apply() {
     const Vec2 lowerLeft = screen.Min() + Vec2{safe.x, safe.y} * (1 / placed.scale) - parent.Min();
     wanted.anchoredPosition = {lowerLeft.x + wanted.sizeDelta.x * wanted.pivot.x,
                                lowerLeft.y + wanted.sizeDelta.y * wanted.pivot.y};
-    auto near = [](Vec2 a, Vec2 b) {
-        return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance;
-    };
-    if (near(t.anchorMin, wanted.anchorMin) && near(t.anchorMax, wanted.anchorMax) &&
-        near(t.sizeDelta, wanted.sizeDelta) && near(t.anchoredPosition, wanted.anchoredPosition)) {
-        return false;
-    }
-    object.Rect() = wanted;
-    return true;
+    return MoveRect(object, wanted);
 }
 
 namespace {
