@@ -70,6 +70,13 @@ TEST_F(Indicator, ShowsWhileMoreLiesBelowAndWhileMovingAndNeverForContentThatFit
     Frames(2);
     EXPECT_GT(Alpha("UI/View/Bar"), 0);
     EXPECT_TRUE(Get<ui::ScrollIndicator>("UI/View/Bar").IsShowing());
+
+    // Content that fits shows none, even when a wheel or a drag nudges it.
+    Get<ui::ScrollView>("UI/Fits").OnScroll(notch);
+    Get<ui::ScrollView>("UI/Fits").SetVerticalNormalizedPosition(0.5f);
+    Frames(2);
+    EXPECT_FLOAT_EQ(Alpha("UI/Fits/Bar"), 0);
+    EXPECT_FALSE(Get<ui::ScrollIndicator>("UI/Fits/Bar").IsShowing());
 }
 
 TEST_F(Indicator, AVeryLongPageKeepsABarLongEnoughToSee) {
