@@ -386,9 +386,8 @@ TEST(SceneLook, TheBannerLiesInsideTheSafeAreaFiftyDpHigh) {
 TEST(SceneLook, TheNativeAdStandsClearOfEveryButtonAndTheCoverStays) {
     for (const look::ScreenSize& size : look::kCheckedSizes) {
         for (const char* language : look::kLanguages) {
-            const std::string where =
-                std::to_string(size.width) + "x" + std::to_string(size.height) + " " + language;
             Look look(size.width, size.height, language);
+            const std::string where = look.Where();
             ASSERT_TRUE(look.IsLoaded()) << where;
             look.Show({"mainMenuScreen"});
             look.FillNativeAd();
@@ -448,9 +447,8 @@ TEST(SceneLook, TheNativeAdStandsClearOfEveryButtonAndTheCoverStays) {
 TEST(SceneLook, TheGamesNoticeCoversTheGlyphsItReachesWhole) {
     for (const look::ScreenSize& size : look::kCheckedSizes) {
         for (const char* language : look::kLanguages) {
-            const std::string where =
-                std::to_string(size.width) + "x" + std::to_string(size.height) + " " + language;
             Look look(size.width, size.height, language);
+            const std::string where = look.Where();
             ASSERT_TRUE(look.IsLoaded()) << where;
             look.Show({"mainMenuScreen"});
             for (bool detail : {false, true}) {
@@ -496,9 +494,8 @@ TEST(SceneLook, TheGamesNoticeCoversTheGlyphsItReachesWhole) {
 TEST(SceneLook, TheDisclaimersCloseButtonFollowsItsText) {
     for (const look::ScreenSize& size : look::kCheckedSizes) {
         for (const char* language : look::kLanguages) {
-            const std::string where =
-                std::to_string(size.width) + "x" + std::to_string(size.height) + " " + language;
             Look look(size.width, size.height, language);
+            const std::string where = look.Where();
             ASSERT_TRUE(look.IsLoaded()) << where;
             look.Show({"helpScreen", "disclaimerScreen"});
             look.RunLayout();
